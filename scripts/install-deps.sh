@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the Debian packages the project needs. Idempotent and quiet when
+# everything is already there. Needs root (or sudo) only when something is missing.
+set -eu
+
+PACKAGES="build-essential cmake pkg-config clang libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
+  libcurl4-openssl-dev libssl-dev openssl libxml2-dev libzip-dev zip unzip
+  libsystemd-dev locales-all python3 libdbd-firebird-perl procps iproute2"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# The server package's install scripts start a Firebird server where an init
+# system runs; keep that from happening: tests start their own when needed.
+$SUDO sh -c 'printf "#!/bin/sh\nexit 101\n" > /usr/sbin/policy-rc.d && chmod +x /usr/sbin/policy-rc.d'
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+$SUDO rm -f /usr/sbin/policy-rc.d

@@ -1,0 +1,154 @@
+#include "config/ULog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "platform/Ansi.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/RegionalSettings.h"
+#include "platform/UniqueFd.h"
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+[[noreturn]] void throwFileError(int err, const std::string& path) {
+  throw std::system_error(err, std::generic_category(), path);
+}
+
+// True when every line break is CR LF and the content ends with one (or is
+// empty): the common case, kept without copying.
+bool alreadyNormal(std::string_view s) {
+  if (s.empty()) return true;
+  if (s.size() < 2 || s[s.size() - 2] != '\r' || s.back() != '\n') return false;
+  const char* begin = s.data();
+  const char* end = begin + s.size();
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
+    if (p == begin || p[-1] != '\r') return false;
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p)
+    if (p + 1 == end || p[1] != '\n') return false;
+  return true;
+}
+
+bool writeVector(int fd, iovec* parts, int count) {
+  while (count > 0) {
+    ssize_t n = ::writev(fd, parts, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    auto done = static_cast<size_t>(n);
+    while (count > 0 && done >= parts->iov_len) {
+      done -= parts->iov_len;
+      ++parts;
+      --count;
+    }
+    if (count > 0) {
+      parts->iov_base = static_cast<char*>(parts->iov_base) + done;
+      parts->iov_len -= done;
+    }
+  }
+  return true;
+}
+
+// A name beside the log that no other writer uses at the same time.
+std::string temporaryNameFor(const std::string& fileName) {
+  static std::atomic<unsigned> counter{0};
+  return fileName + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+}
+
+}  // namespace
+
+std::string_view normalizeLogLines(std::string_view content, std::string& storage) {
+  if (alreadyNormal(content)) return content;
+  storage.clear();
+  storage.reserve(content.size() + content.size() / 16 + 2);
+  size_t i = 0;
+  while (i < content.size()) {
+    size_t brk = content.find_first_of("\r\n", i);
+    if (brk == std::string_view::npos) {
+      storage.append(content.substr(i));
+      storage.append(kCrLf);  // last line without a break of its own
+      break;
+    }
+    storage.append(content.substr(i, brk - i));
+    storage.append(kCrLf);
+    i = brk + ((content[brk] == '\r' && brk + 1 < content.size() && content[brk + 1] == '\n') ? 2 : 1);
+  }
+  return storage;
+}
+
+std::string logTimestamp() {
+  const auto& regional = platform::regionalSettings();
+  auto now = platform::localNow();
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d%c%02d%c%04d %02d%c%02d%c%02d", now.day, regional.dateSeparator, now.month,
+                regional.dateSeparator, now.year, now.hour, regional.timeSeparator, now.minute,
+                regional.timeSeparator, now.second);
+  return text;
+}
+
+TLog::TLog(std::string fileName_, int32_t maxSize_) : fileName(std::move(fileName_)), maxSize(maxSize_) {}
+
+int64_t TLog::getFileSize(const std::string& name) {
+  struct stat st{};
+  if (::stat(name.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+void TLog::write(const std::string& message) {
+  std::string line;
+  if (!message.empty()) line = logTimestamp() + "\t" + platform::utf8ToAnsi(message);
+
+  std::string old;
+  mode_t mode = 0666;  // narrowed by the umask for a new file
+  bool existed = platform::fileExists(fileName);
+  if (existed) {
+    int64_t size = getFileSize(fileName);
+    if (size < static_cast<int64_t>(maxSize)) {
+      platform::UniqueFd in(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+      if (!in) throwFileError(errno, fileName);
+      struct stat st{};
+      if (::fstat(in.get(), &st) == 0) mode = st.st_mode & 07777;
+      old = platform::readAll(in.get(), fileName);
+    } else {
+      struct stat st{};
+      if (::stat(fileName.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    }
+  }
+  std::string storage;
+  std::string_view oldLines = normalizeLogLines(old, storage);
+
+  std::string tmp = temporaryNameFor(fileName);
+  platform::UniqueFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (!out) throwFileError(errno, fileName);
+  if (existed) ::fchmod(out.get(), mode);  // the log keeps its access rights
+
+  iovec parts[3] = {{line.data(), line.size()},
+                    {const_cast<char*>(kCrLf.data()), kCrLf.size()},
+                    {const_cast<char*>(oldLines.data()), oldLines.size()}};
+  int err = 0;
+  if (!writeVector(out.get(), parts, 3)) err = errno;
+  if (err == 0) {
+    try {
+      out.closeOrThrow(tmp);
+    } catch (const std::system_error& e) {
+      err = e.code().value();
+    }
+  }
+  if (err == 0 && ::rename(tmp.c_str(), fileName.c_str()) != 0) err = errno;
+  if (err != 0) {
+    out.reset();
+    ::unlink(tmp.c_str());
+    throwFileError(err, fileName);
+  }
+}

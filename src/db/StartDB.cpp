@@ -1,0 +1,5 @@
+#include "db/UConfigDB.h"
+#include "db/UMyDB.h"
+#include "service/UGlobal.h"
+
+bool TGlobal::startDB() { return false; }

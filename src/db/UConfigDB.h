@@ -1,0 +1,6 @@
+#pragma once
+// Placeholder until the settings table lands.
+class TConfigDB {
+ public:
+  ~TConfigDB() = default;
+};

@@ -1,0 +1,6 @@
+#pragma once
+// Placeholder until the database connection lands.
+class TMyDB {
+ public:
+  ~TMyDB() = default;
+};

@@ -1,0 +1,90 @@
+#include "platform/Ansi.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+// One iconv descriptor per thread and direction; iconv_t is not thread-safe.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv_open ") + from + " -> " + to);
+  }
+  ~Converter() { ::iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts, calling onBadInput(input, remaining, out) for every byte
+  // sequence that cannot be converted; it must consume at least one byte.
+  template <class OnBad>
+  std::string convert(std::string_view in, OnBad onBadInput) {
+    std::string out;
+    out.reserve(in.size());
+    char buffer[4096];
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    while (srcLeft > 0) {
+      char* dst = buffer;
+      size_t dstLeft = sizeof buffer;
+      size_t r = ::iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      int err = errno;
+      out.append(buffer, static_cast<size_t>(dst - buffer));
+      if (r != static_cast<size_t>(-1) || err == E2BIG) continue;
+      onBadInput(src, srcLeft, out);  // EILSEQ, or EINVAL for a cut sequence
+    }
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+bool isAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+size_t utf8SequenceLength(const char* p, size_t left) {
+  auto c = static_cast<unsigned char>(*p);
+  size_t len = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+  if (len == 0 || len > left) return 0;
+  for (size_t i = 1; i < len; ++i)
+    if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::string utf8ToAnsi(std::string_view utf8) {
+  if (isAscii(utf8)) return std::string(utf8);
+  thread_local Converter conv("WINDOWS-1252", "UTF-8");
+  return conv.convert(utf8, [](char*& src, size_t& left, std::string& out) {
+    size_t len = utf8SequenceLength(src, left);
+    if (len == 0) {
+      out += *src;  // not UTF-8: already an ANSI byte
+      len = 1;
+    } else {
+      out += '?';  // valid character outside Windows-1252
+    }
+    src += len;
+    left -= len;
+  });
+}
+
+std::string ansiToUtf8(std::string_view ansi) {
+  if (isAscii(ansi)) return std::string(ansi);
+  thread_local Converter conv("UTF-8", "WINDOWS-1252");
+  return conv.convert(ansi, [](char*& src, size_t& left, std::string& out) {
+    out += '?';  // the five bytes Windows-1252 leaves undefined
+    ++src;
+    --left;
+  });
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// File and folder services the system needs of the operating system.
+#include <string>
+
+namespace platform {
+
+// Full path of the running executable (from /proc/self/exe).
+std::string executablePath();
+// Folder part of a path including its trailing '/'; empty when there is none.
+std::string folderOf(const std::string& path);
+// What follows the last '/' of a path.
+std::string fileNameOf(const std::string& path);
+
+bool fileExists(const std::string& path);    // a regular file (or link to one)
+bool folderExists(const std::string& path);
+// Creates one folder level; false when it could not be created.
+bool createFolder(const std::string& path);
+// Copies a file; fails (false) when the target exists or the source is missing.
+bool copyFileNoOverwrite(const std::string& source, const std::string& target);
+// Deletes a file; false when nothing was deleted.
+bool deleteFile(const std::string& path);
+
+// Reads a whole file; throws std::system_error on failure.
+std::string readFile(const std::string& path);
+
+}  // namespace platform

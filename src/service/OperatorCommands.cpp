@@ -1,0 +1,3 @@
+#include "service/OperatorCommands.h"
+
+std::optional<int> runOperatorCommand(const std::vector<std::string>&) { return std::nullopt; }

@@ -1,0 +1,73 @@
+#include "service/UGlobal.h"
+
+#include <thread>
+
+#include "db/UConfigDB.h"
+#include "db/UMyDB.h"
+#include "platform/FileSystem.h"
+
+std::unique_ptr<TGlobal> global;
+
+namespace {
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// First ".exe" becomes ".new"; without one ".new" is appended, so the staged
+// path can never be the executable itself.
+std::string replaceFirstExe(std::string path) {
+  auto pos = path.find(".exe");
+  if (pos == std::string::npos) return path + ".new";
+  return path.replace(pos, 4, ".new");
+}
+
+}  // namespace
+
+std::string stagedPathWindows(const std::string& exePath) { return replaceFirstExe(lowerAscii(exePath)); }
+
+std::string stagedPathLinux(const std::string& exePath) {
+  std::string folder = platform::folderOf(exePath);
+  return folder + replaceFirstExe(lowerAscii(platform::fileNameOf(exePath)));
+}
+
+TGlobal::TGlobal() : TGlobal(platform::executablePath()) {}
+
+TGlobal::~TGlobal() = default;
+
+TGlobal::TGlobal(const std::string& executablePath) {
+  exePath = executablePath;
+  newExePath = stagedPathLinux(exePath);
+  basePath = platform::folderOf(exePath);
+  tempPath = basePath + "temp/";
+  logPath = basePath + "Logs/zurivezazoro.txt";
+  configPath = basePath + "config.xml";
+  log = std::make_unique<TLog>(logPath, 1000000);
+  if (!platform::folderExists(tempPath)) platform::createFolder(tempPath);
+}
+
+bool TGlobal::loadConfigXML() {
+  bool result = false;
+  try {
+    configXML = std::make_unique<TConfigXML>(configPath);
+    result = true;
+    if (configXML->modoDebug) {
+      writeLog("[Modo Debug ativado, pausando 10 segundos ... ]");
+      std::this_thread::sleep_for(debugPause);
+    }
+    writeLog("Carregando configurações XML\tOK");
+  } catch (const std::exception& e) {
+    configXML.reset();
+    writeLog(std::string("TGlobal.loadConfigXML() -> Erro: ") + e.what());
+    result = false;
+  }
+  return result;
+}
+
+void writeLog(const std::string& message) {
+  if (global && global->log) global->log->write(message);
+}
+
+bool isDebugMode() { return global && global->configXML && global->configXML->modoDebug; }
