@@ -9,15 +9,13 @@
 namespace platform {
 namespace {
 
-// No network, no external DTD or entity loading, errors kept off stderr.
+// No network; external DTDs and entities stay unloaded because neither
+// XML_PARSE_DTDLOAD nor XML_PARSE_NOENT is given; errors kept off stderr.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 struct ContextFree {
   void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
 };
-
-// Refuses every external resource (DTDs, external entities).
-xmlParserInputPtr refuseExternal(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -28,10 +26,7 @@ _xmlDoc* parse(const std::function<xmlDocPtr(xmlParserCtxt*)>& read, const std::
   xmlInitParser();
   std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(xmlNewParserCtxt());
   if (!ctxt) throw XmlError("XML parser could not be created");
-  xmlExternalEntityLoader previous = xmlGetExternalEntityLoader();
-  xmlSetExternalEntityLoader(refuseExternal);
   xmlDocPtr doc = read(ctxt.get());
-  xmlSetExternalEntityLoader(previous);
   const xmlError* err = xmlCtxtGetLastError(ctxt.get());
   if (!doc || !ctxt->wellFormed || (err && err->level >= XML_ERR_ERROR)) {
     std::string message = err && err->message ? trimmed(err->message) : "XML document could not be parsed";

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Installs what is missing, builds, and runs every test: the plain build and
+# the sanitizer (ASan + UBSan) build, with a Firebird server on 127.0.0.1 for
+# the tests that need one. Exit status is non-zero when anything fails.
+set -eu
+cd "$(dirname "$0")/.."
+ROOT="$(pwd)"
+JOBS="$(nproc)"
+
+./scripts/install-deps.sh
+
+# Firebird server on loopback for the server tests; stopped however we leave.
+./scripts/firebird-server.sh start
+trap './scripts/firebird-server.sh stop' EXIT INT TERM
+. "$ROOT/build-fbserver/server.env"
+export ZURI_FB_SERVER_PASSWORD
+
+run_suite() {
+  dir="$1"; shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j"$JOBS"
+  (cd "$dir" && ctest --output-on-failure -j"$JOBS" --timeout 180)
+}
+
+echo "== plain build"
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== sanitizer build (ASan + UBSan)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZURI_SANITIZE=ON -DZURI_BENCH=OFF

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <regex>
+
+#include "config/ULog.h"
+#include "platform/RegionalSettings.h"
+#include "support/TempDir.h"
+
+using testing_support::readBytes;
+using testing_support::TempDir;
+using testing_support::writeBytes;
+
+namespace {
+
+const std::string kStamp = R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)";
+
+// Every test runs with the Brazilian separators unless it says otherwise.
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("LC_ALL", "pt_BR.UTF-8", 1);
+    platform::reloadRegionalSettings();
+  }
+  void TearDown() override {
+    ::unsetenv("LC_ALL");
+    platform::reloadRegionalSettings();
+  }
+  TempDir dir;
+  std::string file = dir / "log.txt";
+};
+
+size_t filesIn(const std::string& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(LogTest, WritesNewestFirstWithTimestampTabAndCrLf) {
+  TLog log(file, 1000000);
+  for (const char* m : {"A", "B", "", "CONFIGURAÇÕES"}) log.write(m);
+  std::string bytes = readBytes(file);
+  std::regex expected(kStamp + "\tCONFIGURA\xC7\xD5" "ES\r\n\r\n" + kStamp + "\tB\r\n" + kStamp + "\tA\r\n");
+  EXPECT_TRUE(std::regex_match(bytes, expected)) << bytes;
+  EXPECT_EQ(filesIn(dir.path()), 1u);  // no temporary file left behind
+}
+
+TEST_F(LogTest, TimestampUsesLocaleSeparators) {
+  ::setenv("LC_ALL", "fi_FI.UTF-8", 1);
+  platform::reloadRegionalSettings();
+  TLog(file, 1000).write("x");
+  EXPECT_TRUE(std::regex_match(readBytes(file), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d\.\d\d\.\d\d\tx\r\n)")));
+}
+
+TEST_F(LogTest, SizeLimitBoundary) {
+  const std::string old = std::string(8, 'o') + "\r\n";  // 10 bytes
+  struct Case {
+    int32_t maxSize;
+    bool oldKept;
+  } cases[] = {{10, false}, {11, true}, {9, false}};
+  for (const auto& c : cases) {
+    writeBytes(file, old);
+    TLog(file, c.maxSize).write("new");
+    std::string bytes = readBytes(file);
+    std::string tail = c.oldKept ? old : "";
+    EXPECT_TRUE(std::regex_match(bytes, std::regex(kStamp + "\tnew\r\n" + tail))) << c.maxSize << ": " << bytes;
+  }
+}
+
+TEST_F(LogTest, OldContentSplitAtEveryKindOfLineBreak) {
+  struct Case {
+    std::string old, normalized;
+  } cases[] = {
+      {"a\rb\nc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},
+      {"a\n\nb\r\r\n", "a\r\n\r\nb\r\n\r\n"},
+      {"\xE7\xE3o\r\n", "\xE7\xE3o\r\n"},  // old bytes kept as they are
+      {"", ""},
+      {"\n", "\r\n"},
+  };
+  for (const auto& c : cases) {
+    writeBytes(file, c.old);
+    TLog(file, 1000).write("");
+    EXPECT_EQ(readBytes(file), "\r\n" + c.normalized) << testing::PrintToString(c.old);
+  }
+}
+
+TEST_F(LogTest, MessageWithLineBreaksBecomesSeveralLines) {
+  TLog log(file, 1000);
+  log.write("first\nsecond");
+  EXPECT_TRUE(std::regex_match(readBytes(file), std::regex(kStamp + "\tfirst\nsecond\r\n")));
+  log.write("x");
+  // After the next write the lone LF counts as a line break of its own.
+  EXPECT_TRUE(std::regex_match(readBytes(file), std::regex(kStamp + "\tx\r\n" + kStamp + "\tfirst\r\nsecond\r\n")));
+}
+
+TEST_F(LogTest, MissingFolderFailsEveryTimeAndCreatesNothing) {
+  TLog log(dir / "Logs/log.txt", 1000);
+  EXPECT_THROW(log.write("a"), std::system_error);
+  EXPECT_THROW(log.write("a"), std::system_error);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Logs"));
+}
+
+TEST_F(LogTest, GetFileSize) {
+  EXPECT_EQ(TLog::getFileSize(dir / "none"), -1);
+  writeBytes(file, "12345");
+  EXPECT_EQ(TLog::getFileSize(file), 5);
+}
+
+// A write that the file system refuses part-way (here: the file size limit
+// of the process, which root cannot bypass) leaves the previous log whole.
+TEST_F(LogTest, FailedWriteKeepsThePreviousLog) {
+  const std::string old = std::string(5000, 'x') + "\r\n";
+  writeBytes(file, old);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool threw = false;
+  try {
+    TLog(file, 1000000).write("lost line");
+  } catch (const std::system_error&) {
+    threw = true;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(readBytes(file), old);
+  EXPECT_EQ(filesIn(dir.path()), 1u);
+}

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/RegionalSettings.h"
+
+using platform::regionalSettingsOf;
+
+TEST(WindowsDateFormat, TranslatesStrftimePatterns) {
+  struct Case {
+    const char* pattern;
+    const char* windows;
+  } cases[] = {{"%d/%m/%Y", "dd/MM/yyyy"}, {"%m/%d/%y", "MM/dd/yy"},     {"%d.%m.%Y", "dd.MM.yyyy"},
+               {"%Y-%m-%d", "yyyy-MM-dd"}, {"%e/%m/%Y", "d/MM/yyyy"},    {"%F", "yyyy-MM-dd"},
+               {"%-d/%-m/%Y", "dd/MM/yyyy"}, {"%d %b %Y", "dd MMM yyyy"}, {"100%%", "100%"}};
+  for (const auto& c : cases) EXPECT_EQ(platform::windowsDateFormat(c.pattern), c.windows) << c.pattern;
+}
+
+TEST(RegionalSettings, ReadsInstalledLocales) {
+  struct Case {
+    const char* locale;
+    const char* dateFormat;
+    char dateSep, timeSep, decimal;
+  } cases[] = {{"pt_BR.UTF-8", "dd/MM/yyyy", '/', ':', ','},
+               {"en_US.UTF-8", "MM/dd/yyyy", '/', ':', '.'},
+               {"de_DE.UTF-8", "dd.MM.yyyy", '.', ':', ','},
+               {"fi_FI.UTF-8", "dd.MM.yyyy", '.', '.', ','},
+               {"C", "MM/dd/yy", '/', ':', '.'}};
+  for (const auto& c : cases) {
+    auto s = regionalSettingsOf(c.locale);
+    EXPECT_EQ(s.shortDateFormat, c.dateFormat) << c.locale;
+    EXPECT_EQ(s.dateSeparator, c.dateSep) << c.locale;
+    EXPECT_EQ(s.timeSeparator, c.timeSep) << c.locale;
+    EXPECT_EQ(s.decimalSeparator, c.decimal) << c.locale;
+  }
+  EXPECT_THROW(regionalSettingsOf("xx_NOWHERE.UTF-8"), std::runtime_error);
+}
+
+TEST(RegionalSettings, FollowsTheProcessEnvironment) {
+  ::setenv("LC_ALL", "pt_BR.UTF-8", 1);
+  platform::reloadRegionalSettings();
+  EXPECT_EQ(platform::regionalSettings().shortDateFormat, "dd/MM/yyyy");
+  ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  platform::reloadRegionalSettings();
+  EXPECT_EQ(platform::regionalSettings().shortDateFormat, "MM/dd/yyyy");
+  ::unsetenv("LC_ALL");
+  platform::reloadRegionalSettings();
+}
