@@ -1,6 +1,38 @@
 #pragma once
-// Placeholder until the settings table lands.
+// The settings table cbd_configuracoesBD: named text values read by name
+// (ignoring letter case) from a snapshot of the table, and written with
+// insert-or-update. A value can live in the blob column, marked "Usar BLOB".
+#include <string>
+
+#include "platform/firebird/MemDataset.h"
+
+class TMyDB;
+
 class TConfigDB {
  public:
-  ~TConfigDB() = default;
+  explicit TConfigDB(TMyDB& db) : db_(db) {}
+
+  // Reads the whole table once and checks the system's short date format
+  // (a warning line unless it is dd/mm/yyyy or dd/mm/aaaa in any case).
+  // A table that cannot be read throws.
+  void load();
+  void reload() { load(); }
+
+  // The setting's value from the snapshot, or the default when there is no
+  // row of that name. Errors are logged and give the default.
+  std::string get(fb::MemDataset& snapshot, const std::string& name, const std::string& defaultValue);
+
+  // Inserts or updates the setting (name stored upper-cased on insert) and
+  // commits. Errors are logged.
+  void save(const std::string& name, const std::string& value, bool blob);
+
+  // The statement that reads the snapshot.
+  static constexpr const char* kSnapshotSql = "select * from cbd_configuracoesBD";
+
+ private:
+  TMyDB& db_;
 };
+
+// Warning text for a short date format the system does not expect, or empty
+// when the format is fine.
+std::string dateFormatWarning(const std::string& shortDateFormat);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/UConfigXML.h"
-#include "ContextFixture.h"
+#include "support/ContextFixture.h"
 #include "platform/Ansi.h"
 
 using testing_support::writeBytes;

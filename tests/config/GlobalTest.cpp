@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "ContextFixture.h"
+#include "support/ContextFixture.h"
 #include "service/UGlobal.h"
 
 using testing_support::TempDir;

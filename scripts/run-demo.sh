@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs what is missing, builds, sets up a demo installation in ./demo
+# (executable, support library, Logs/, config.xml and an embedded database
+# with the settings table) and runs the service there in the foreground
+# until Ctrl-C. The service log is demo/Logs/zurivezazoro.txt.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target zurivezazoro
+[ -f build/libKorvato.so ] || cmake --build build -j"$(nproc)" --target Korvato 2>/dev/null || true
+
+mkdir -p demo/Logs
+[ -f demo/demo.fdb ] || ./scripts/make-demo-db.sh demo
+cp build/zurivezazoro demo/zurivezazoro
+[ -f build/libKorvato.so ] && cp build/libKorvato.so demo/
+echo "Demo installation in $(pwd)/demo; service log: demo/Logs/zurivezazoro.txt"
+echo "Running the service in the foreground; stop it with Ctrl-C."
+exec ./demo/zurivezazoro

@@ -1,0 +1,65 @@
+#include "db/UConfigDB.h"
+
+#include <exception>
+
+#include "db/UMyDB.h"
+#include "platform/RegionalSettings.h"
+#include "service/UGlobal.h"
+
+namespace {
+
+std::string upperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+std::string dateFormatWarning(const std::string& shortDateFormat) {
+  std::string lowered = lowerAscii(shortDateFormat);
+  if (lowered == "dd/mm/aaaa" || lowered == "dd/mm/yyyy") return {};
+  return "DateFormat inválido: " + shortDateFormat;
+}
+
+void TConfigDB::load() {
+  // The snapshot is freed however this ends; a read failure reaches the caller.
+  std::unique_ptr<fb::MemDataset> snapshot = db_.SelectSQL(kSnapshotSql);
+  std::string warning = dateFormatWarning(platform::regionalSettings().shortDateFormat);
+  if (!warning.empty()) writeLog(warning);
+  snapshot->close();
+}
+
+std::string TConfigDB::get(fb::MemDataset& snapshot, const std::string& name, const std::string& defaultValue) {
+  std::string result = defaultValue;
+  try {
+    if (!snapshot.locate("cbd_dsc", fb::Variant(name))) return defaultValue;
+    std::string value = snapshot.fieldAsText("cbd_vlr");
+    result = upperAscii(value) == "USAR BLOB" ? snapshot.fieldAsText("cbd_vlr_blb") : value;
+  } catch (const std::exception& e) {
+    writeLog(std::string("TConfigDB.load(), get() -> Erro: ") + e.what());
+    result = defaultValue;
+  }
+  return result;
+}
+
+void TConfigDB::save(const std::string& name, const std::string& value, bool blob) {
+  try {
+    std::string valueColumn = blob ? "Usar BLOB" : value;
+    std::string blobColumn = blob ? value : "";
+    std::unique_ptr<TExecBD> writer = db_.newExecBD();
+    writer->tabela = "cbd_configuracoesbd";
+    writer->campos.emplace_back("cbd_dsc", fb::Variant(upperAscii(name)), true, false);
+    writer->campos.emplace_back("cbd_vlr", fb::Variant(valueColumn), false, false);
+    writer->campos.emplace_back("cbd_vlr_blb", fb::Variant(blobColumn), false, false);
+    writer->salvar(true);
+  } catch (const std::exception& e) {
+    writeLog(std::string("TConfigDB.save() -> Erro: ") + e.what());
+  }
+}
