@@ -1,6 +1,54 @@
 #pragma once
-// Placeholder until the database connection lands.
+// The connection to the laboratory database. It copies query results into
+// datasets the caller owns, runs other statements through a writer, hands
+// out query builders and writers bound to its database, and keeps its own
+// log, Logs/myDB.txt beside the executable (limit 300000 bytes).
+//
+// Created closed; every query opens the database on first use. Its
+// transaction is read-committed, record-version, no-wait, and only writers
+// asked to commit ever commit it.
+#include <memory>
+#include <string>
+
+#include "config/ULog.h"
+#include "db/UExecBD.h"
+#include "db/UPesquisaBD.h"
+#include "platform/firebird/Database.h"
+#include "platform/firebird/DatabaseInfo.h"
+#include "platform/firebird/MemDataset.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+
 class TMyDB {
  public:
-  ~TMyDB() = default;
+  // Log under the executable's folder (the context's basePath when there is
+  // a context).
+  TMyDB(const std::string& connectionString, const std::string& user, const std::string& password);
+  // Log under basePath + "Logs/". Never throws for the connection's own
+  // set-up: a failure is written to the connection's log.
+  TMyDB(const std::string& connectionString, const std::string& user, const std::string& password,
+        const std::string& basePath);
+  ~TMyDB();
+  TMyDB(const TMyDB&) = delete;
+  TMyDB& operator=(const TMyDB&) = delete;
+
+  // Runs a statement that returns rows; every row is copied into the new
+  // dataset (a row that cannot be copied is left out and logged). A
+  // statement that cannot be opened throws.
+  std::unique_ptr<fb::MemDataset> SelectSQL(const std::string& sql);
+  // A statement beginning with SELECT (after trimming, any case) goes
+  // through a query builder and its rows come back in a new dataset; any
+  // other statement runs through a writer with commit and gives none.
+  std::unique_ptr<fb::MemDataset> run(const std::string& sql);
+  // Whether the database can be opened; it is left closed.
+  bool isOK();
+  std::unique_ptr<TExecBD> newExecBD();
+  std::unique_ptr<TPesquisaBD> newPesquisaBD(const std::string& sql = "");
+
+  TLog log;
+  fb::Database database;
+  fb::Transaction transaction;
+  fb::Transaction transaction2;  // same parameters; bound to nothing
+  fb::DatabaseInfo info;
+  fb::Query query;  // used by SelectSQL only
 };

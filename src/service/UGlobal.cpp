@@ -66,8 +66,16 @@ bool TGlobal::loadConfigXML() {
   return result;
 }
 
+namespace {
+std::function<void(const std::string&)> logEcho;
+}
+
+void setLogEcho(std::function<void(const std::string&)> echo) { logEcho = std::move(echo); }
+
 void writeLog(const std::string& message) {
-  if (global && global->log) global->log->write(message);
+  if (!global || !global->log) return;
+  global->log->write(message);
+  if (logEcho) logEcho(message);
 }
 
 bool isDebugMode() { return global && global->configXML && global->configXML->modoDebug; }

@@ -3,6 +3,7 @@
 // the service log, the configuration reader, the database connection and the
 // settings table. Created once by the service module and kept to the end.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,10 @@ extern std::unique_ptr<TGlobal> global;
 // Writes one line to the service log; dropped while there is no context.
 // Errors of the log write reach the caller.
 void writeLog(const std::string& message);
+
+// Observer of writeLog: receives every message after it has been written
+// (the operator commands print them). Empty to stop observing.
+void setLogEcho(std::function<void(const std::string&)> echo);
 
 // The configuration's debug switch (false before the reader exists).
 bool isDebugMode();

@@ -1,0 +1,152 @@
+// SelectSQL of 100000 rows of six columns (integer, bigint, double
+// precision, varchar(100), timestamp, short text blob), against
+//  - the floor: the same rows fetched with the raw client API, touching
+//    only the buffers (and reading each blob into a reused buffer);
+//  - Perl DBI with DBD::Firebird doing fetchall_arrayref.
+// Goals: SelectSQL at most 1.5x the floor, faster than Perl, and the held
+// dataset at most 2x the raw size of the data.
+#include <ibase.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "BenchDb.h"
+#include "db/UMyDB.h"
+#include "platform/FileSystem.h"
+#include "platform/firebird/Client.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+const char* const kSelect = "select i, g, d, v, ts, tb from bench_rows";
+
+std::string varcharOf(int n) { return "cliente " + std::to_string(n) + std::string(n % 60, 'x'); }
+std::string noteOf(int n) { return "observação do registro " + std::to_string(n); }
+
+// Fills the table; answers the raw size of the data in bytes.
+size_t fill(const std::string& path) {
+  fb::Database db;
+  fb::Transaction tr;
+  db.setConnectionString(path);
+  db.setParams({"user_name=SYSDBA"});
+  db.setDefaultTransaction(&tr);
+  fb::Query q(&db);
+  q.setSQL("create table bench_rows (i integer, g bigint, d double precision, v varchar(100), "
+           "ts timestamp, tb blob sub_type text)");
+  q.execute();
+  tr.commit();
+  q.setSQL("insert into bench_rows values (:i, :g, :d, :v, :ts, :tb)");
+  q.prepare();
+  size_t raw = 0;
+  for (int n = 0; n < kRows; ++n) {
+    std::string v = varcharOf(n), tb = noteOf(n);
+    q.setParam("i", n);
+    q.setParam("g", int64_t{n} * 1000003);
+    q.setParam("d", n * 0.25);
+    q.setParam("v", v);
+    q.setParam("ts", fb::TimeStamp{fb::dateFromDays(58000 + n % 3000), {n % 24, n % 60, n % 60, 0}});
+    q.setParam("tb", tb);
+    q.execute();
+    raw += 4 + 8 + 8 + v.size() + 8 + tb.size();
+  }
+  tr.commit();
+  return raw;
+}
+
+// The floor: raw client API, every row fetched and its buffers touched.
+int64_t floorFetch(const std::string& path) {
+  fb::Status st;
+  fb::XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
+  dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+  dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+  fb::ProviderHandle provider(fb::master()->getDispatcher());
+  fb::AttachmentHandle att(provider->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st)));
+  fb::TransactionHandle tra(att->startTransaction(&st, 0, nullptr));
+  fb::StatementHandle stmt(att->prepare(&st, tra.get(), 0, kSelect, SQL_DIALECT_V6,
+                                        Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+  fb::MetadataHandle meta(stmt->getOutputMetadata(&st));
+  std::vector<unsigned char> row(meta->getMessageLength(&st));
+  unsigned off[6];
+  for (unsigned i = 0; i < 6; ++i) off[i] = meta->getOffset(&st, i);
+  fb::ResultSetHandle rs(stmt->openCursor(&st, tra.get(), nullptr, nullptr, meta.get(), 0));
+  int64_t touched = 0;
+  char blobBuffer[32768];
+  while (rs->fetchNext(&st, row.data()) == Firebird::IStatus::RESULT_OK) {
+    int32_t i;
+    int64_t g;
+    double d;
+    uint16_t vlen;
+    ISC_TIMESTAMP ts;
+    ISC_QUAD id;
+    std::memcpy(&i, &row[off[0]], 4);
+    std::memcpy(&g, &row[off[1]], 8);
+    std::memcpy(&d, &row[off[2]], 8);
+    std::memcpy(&vlen, &row[off[3]], 2);
+    std::memcpy(&ts, &row[off[4]], 8);
+    std::memcpy(&id, &row[off[5]], 8);
+    touched += i + g + static_cast<int64_t>(d) + vlen + ts.timestamp_date + row[off[3] + 2];
+    fb::BlobHandle blob(att->openBlob(&st, tra.get(), &id, 0, nullptr));
+    unsigned got = 0;
+    while (blob->getSegment(&st, sizeof blobBuffer, blobBuffer, &got) != Firebird::IStatus::RESULT_NO_DATA)
+      touched += got + blobBuffer[0];
+    blob.finish([&](Firebird::IBlob* b) { b->close(&st); });
+  }
+  return touched;
+}
+
+double perlSeconds(const std::string& path) {
+  std::string script = platform::folderOf(__FILE__) + "bench_selectsql.pl";
+  std::string command = "perl '" + script + "' '" + path + "' '" + kSelect + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  double secs = -1;
+  int rows = 0;
+  if (!pipe || std::fscanf(pipe.get(), "%lf %d", &secs, &rows) != 2 || rows != kRows) return -1;
+  return secs;
+}
+
+}  // namespace
+
+int main() {
+  bench::ScratchDb scratch;
+  std::printf("filling %d rows ...\n", kRows);
+  size_t raw = fill(scratch.path());
+
+  double perl = perlSeconds(scratch.path());  // before this process attaches again
+
+  double floorBest = 1e9, selectBest = 1e9;
+  size_t held = 0, datasetBytes = 0;
+  {
+    TMyDB myDB(":" + scratch.path(), "SYSDBA", "", scratch.folder());
+    floorFetch(scratch.path());  // warm-up
+    for (int run = 0; run < 3; ++run) {
+      floorBest = std::min(floorBest, bench::seconds([&] { floorFetch(scratch.path()); }));
+      size_t before = bench::heapInUse();
+      std::unique_ptr<fb::MemDataset> ds;
+      selectBest = std::min(selectBest, bench::seconds([&] { ds = myDB.SelectSQL(kSelect); }));
+      if (ds->recordCount() != kRows) {
+        std::printf("SelectSQL returned %lld rows\n", static_cast<long long>(ds->recordCount()));
+        return 1;
+      }
+      held = bench::heapInUse() - before;
+      datasetBytes = ds->memoryBytes();
+    }
+  }
+
+  std::printf("raw data size            %10.1f MB\n", raw / 1e6);
+  std::printf("floor (raw client API)   %10.3f s\n", floorBest);
+  std::printf("SelectSQL                %10.3f s   ratio to floor %.2f (goal <= 1.50)\n", selectBest,
+              selectBest / floorBest);
+  if (perl > 0)
+    std::printf("Perl DBI fetchall        %10.3f s   SelectSQL/Perl %.2f (goal < 1.00)\n", perl, selectBest / perl);
+  else
+    std::printf("Perl DBI fetchall        not available\n");
+  std::printf("dataset storage          %10.1f MB   ratio to raw %.2f\n", datasetBytes / 1e6,
+              static_cast<double>(datasetBytes) / raw);
+  std::printf("heap held by the dataset %10.1f MB   ratio to raw %.2f (goal <= 2.00)\n", held / 1e6,
+              static_cast<double>(held) / raw);
+  return 0;
+}

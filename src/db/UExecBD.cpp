@@ -1,0 +1,142 @@
+#include "db/UExecBD.h"
+
+#include "db/UFuncoesUteis.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+#include "service/UGlobal.h"
+
+namespace {
+
+// Removes every occurrence in one left-to-right pass (what the removal
+// joins together stays: "uppupperer" keeps one "upper").
+void eraseAll(std::string& text, const std::string& what) {
+  std::string out;
+  size_t from = 0;
+  for (size_t pos; (pos = text.find(what, from)) != std::string::npos; from = pos + what.size())
+    out.append(text, from, pos - from);
+  out.append(text, from, std::string::npos);
+  text = std::move(out);
+}
+
+void commitIfActive(fb::Query& query) {
+  fb::Transaction* t = query.transaction();
+  if (t && t->inTransaction()) t->commit();
+}
+
+}  // namespace
+
+TCampoBD::TCampoBD(std::string nome_) : nome(std::move(nome_)), stream(std::make_unique<std::stringstream>()) {}
+
+TCampoBD::TCampoBD(std::string nome_, fb::Variant valor_, bool chave_, bool avisarNaInclusao_)
+    : TCampoBD(std::move(nome_)) {
+  valor = std::move(valor_);
+  chave = chave_;
+  avisarNaInclusao = avisarNaInclusao_;
+}
+
+std::string TCampoBD::getNomeParametro() const {
+  std::string p = nome;
+  eraseAll(p, "upper");
+  eraseAll(p, "(");
+  eraseAll(p, ")");
+  return p;
+}
+
+std::string TExecBD::montarWhere() const {
+  std::string out;
+  for (const TCampoBD& c : campos) {
+    if (!c.chave) continue;
+    if (!out.empty()) out += " and ";
+    if (isFloat(c.valor.asText()))
+      out += c.nome + " = :" + c.getNomeParametro();
+    else
+      out += "upper(" + c.nome + ") = upper(:" + c.getNomeParametro() + ")";
+  }
+  return out;
+}
+
+std::string TExecBD::montarInsert() const {
+  std::string nomes, valores;
+  for (const TCampoBD& c : campos) {
+    if (!nomes.empty()) {
+      nomes += ", ";
+      valores += ", ";
+    }
+    nomes += c.nome;
+    valores += ":" + c.nome;
+  }
+  return " insert into " + tabela + "(" + nomes + ") values (" + valores + ");";
+}
+
+std::string TExecBD::montarUpdate() const {
+  std::string out = " update " + tabela + " set";
+  bool first = true;
+  for (const TCampoBD& c : campos) {
+    if (c.chave) continue;
+    if (!first) out += ", ";
+    out += " " + c.nome + " = :" + c.nome;
+    first = false;
+  }
+  return out + " where " + montarWhere();
+}
+
+std::string TExecBD::montarConsulta() const { return " select 1 from " + tabela + " where " + montarWhere(); }
+
+bool TExecBD::salvar(bool commit) {
+  bool resposta = false;
+  std::vector<std::string> erros;  // written after the queries are released
+  try {
+    bool inserir;
+    {
+      fb::Query probe(database);
+      probe.setSQL(montarConsulta());
+      probe.prepare();
+      for (const TCampoBD& c : campos)
+        if (c.chave) probe.setParam(c.getNomeParametro(), c.valor);
+      probe.open();
+      inserir = probe.recordCount() == 0;
+      probe.close();
+    }
+    fb::Query write(database);
+    write.setSQL(inserir ? montarInsert() : montarUpdate());
+    try {
+      write.prepare();
+    } catch (const std::exception& e) {
+      erros.push_back(std::string("TExecBD.salvar() -> Erro: ") + e.what());
+    }
+    for (TCampoBD& c : campos) {
+      if (inserir && c.chave && c.avisarNaInclusao) writeLog("ver isso aqui. TExecBD.salvar()");
+      if (c.tipo == 1) {
+        write.setParam(c.getNomeParametro(), c.valor);
+      } else if (c.tipo == 2) {
+        if (c.stream)
+          write.setParamBlob(c.getNomeParametro(), *c.stream);
+        else
+          write.setParamNull(c.getNomeParametro());
+      }
+    }
+    write.execute();
+    if (commit) commitIfActive(write);
+    resposta = true;
+  } catch (const std::exception& e) {
+    erros.push_back(std::string("TExecBD.salvar() -> Erro: ") + e.what());
+  }
+  if (log)
+    for (const std::string& erro : erros) log->write(erro);
+  return resposta;
+}
+
+bool TExecBD::executar(bool commit) {
+  std::string erro;
+  try {
+    fb::Query query(database);
+    query.setSQL(sql);
+    query.execute();
+    if (commit) commitIfActive(query);
+  } catch (const std::exception& e) {
+    erro = std::string("TExecBD.executar() -> Erro: ") + e.what();
+  }
+  if (erro.empty()) return true;
+  if (log) log->write(erro);
+  return false;
+}

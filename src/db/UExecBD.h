@@ -1,0 +1,54 @@
+#pragma once
+// Insert-or-update writer. salvar writes one row of `tabela` from `campos`:
+// a probe on the key fields decides between INSERT and UPDATE. executar
+// runs the free statement `sql`. Every value travels as a named parameter;
+// table and column names go into the text verbatim. Errors become a false
+// answer and a line in `log` when there is one; nothing is rolled back and
+// nothing is committed unless asked.
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/ULog.h"
+#include "platform/firebird/Database.h"
+#include "platform/firebird/Variant.h"
+
+class TCampoBD {
+ public:
+  explicit TCampoBD(std::string nome);
+  TCampoBD(std::string nome, fb::Variant valor, bool chave, bool avisarNaInclusao);
+
+  // `nome` without "upper" (exact case), "(" and ")".
+  std::string getNomeParametro() const;
+
+  int32_t tipo = 1;  // 1: bind valor; 2: bind the content of stream as a blob; else nothing
+  std::string nome;
+  fb::Variant valor;
+  std::unique_ptr<std::stringstream> stream;  // blob content for tipo 2; none binds null
+  bool chave = false;
+  bool avisarNaInclusao = false;
+};
+
+class TExecBD {
+ public:
+  explicit TExecBD(TLog* log = nullptr) : log(log) {}
+  TExecBD(const TExecBD&) = delete;
+  TExecBD& operator=(const TExecBD&) = delete;
+
+  void setDatabase(fb::Database* db) { database = db; }
+  bool salvar(bool commit);
+  bool executar(bool commit);
+
+  std::string montarWhere() const;
+  std::string montarInsert() const;
+  std::string montarUpdate() const;
+  std::string montarConsulta() const;  // the probe: " select 1 from <tabela> where ..."
+
+  fb::Database* database = nullptr;  // not owned
+  std::string tabela;
+  std::vector<TCampoBD> campos;
+  std::string sql;
+  TLog* log;  // not owned; may be none
+};

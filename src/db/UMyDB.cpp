@@ -1,0 +1,116 @@
+#include "db/UMyDB.h"
+
+#include "platform/FileSystem.h"
+#include "service/UGlobal.h"
+
+namespace {
+
+std::string executableFolder() {
+  if (global) return global->basePath;
+  return platform::folderOf(platform::executablePath());
+}
+
+std::string trimmedUpper(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  std::string out = text.substr(b, e - b);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// Copies every row of `source` (a query or a dataset) into a new dataset
+// with its columns; a row that fails is cancelled and reported.
+template <class Source, class Report>
+std::unique_ptr<fb::MemDataset> copyRows(Source& source, Report report) {
+  auto ds = std::make_unique<fb::MemDataset>();
+  ds->copyFieldDefs(source);
+  ds->createDataSet();
+  while (!source.eof()) {
+    try {
+      ds->append();
+      for (int i = 0; i < ds->fieldCount(); ++i) ds->setField(i, source.field(i));
+      ds->post();
+    } catch (const std::exception& e) {
+      ds->cancel();
+      report(e.what());
+    }
+    source.next();
+  }
+  if (ds->recordCount() > 1) ds->first();
+  return ds;
+}
+
+}  // namespace
+
+TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const std::string& password)
+    : TMyDB(connectionString, user, password, executableFolder()) {}
+
+TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const std::string& password,
+             const std::string& basePath)
+    : log(basePath + "Logs/myDB.txt", 300000) {
+  try {
+    database.setDefaultTransaction(&transaction);
+    transaction.setParams({"read_committed", "rec_version", "nowait"});
+    transaction2.setParams(transaction.params());
+    info.setDatabase(&database);
+    database.setConnectionString(connectionString);
+    database.setParams({"user_name=" + user, "password=" + password});
+    query.setDatabase(&database);
+  } catch (const std::exception& e) {
+    log.write(std::string("TMyDB.create() -> Erro: ") + e.what());
+  }
+}
+
+TMyDB::~TMyDB() = default;
+
+std::unique_ptr<fb::MemDataset> TMyDB::SelectSQL(const std::string& sql) {
+  struct CloseQuery {
+    fb::Query& q;
+    ~CloseQuery() { q.close(); }
+  } closeQuery{query};
+  query.setSQL(sql);
+  query.open();
+  return copyRows(query, [](const std::string& message) { writeLog("TMyDB.SelectSQL() -> Erro:" + message); });
+}
+
+std::unique_ptr<fb::MemDataset> TMyDB::run(const std::string& sql) {
+  if (trimmedUpper(sql).rfind("SELECT", 0) != 0) {
+    std::unique_ptr<TExecBD> writer = newExecBD();
+    writer->sql = sql;
+    writer->executar(true);
+    return nullptr;
+  }
+  std::unique_ptr<TPesquisaBD> builder = newPesquisaBD(sql);
+  if (!builder->executar()) return nullptr;
+  builder->resultado.first();
+  return copyRows(builder->resultado, [&](const std::string& message) {
+    log.write(" TMyDB.run() -> Erro: " + message + "\r\rSQL: " + sql);
+  });
+}
+
+bool TMyDB::isOK() {
+  bool answer = false;
+  try {
+    database.open();
+    answer = database.connected();
+    database.close();
+  } catch (const std::exception& e) {
+    writeLog(std::string("TMyDB.isOK() -> Erro: ") + e.what());
+  }
+  return answer;
+}
+
+std::unique_ptr<TExecBD> TMyDB::newExecBD() {
+  auto writer = std::make_unique<TExecBD>(nullptr);
+  writer->setDatabase(&database);
+  return writer;
+}
+
+std::unique_ptr<TPesquisaBD> TMyDB::newPesquisaBD(const std::string& sql) {
+  auto builder = std::make_unique<TPesquisaBD>();
+  builder->setDatabase(&database);
+  if (!sql.empty()) builder->sql = sql;
+  return builder;
+}

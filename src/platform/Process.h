@@ -1,0 +1,21 @@
+#pragma once
+// Starting other programs. Both forms give the child the default signal mask
+// and dispositions, whatever the calling thread has blocked (the service
+// blocks its control signals in every thread).
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Runs a program found on PATH with the given arguments (argv[0] included)
+// and waits for it. Its stdout and stderr are ours. Returns its exit status,
+// -1 when it could not be started or ended by a signal.
+int runAndWait(const std::vector<std::string>& argv);
+
+// Starts a program (argv[0] is its full path) detached: in a session of its
+// own, not a child of this process (double fork), stdin/stdout/stderr on
+// /dev/null, every other descriptor closed. Does not wait for it. False when
+// the first fork failed; whether the program itself started is not known.
+bool startDetached(const std::vector<std::string>& argv);
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/firebird/Client.h"
+
+#include <ibase.h>
+
+#include <string>
+#include <vector>
+
+namespace fb {
+
+Firebird::IMaster* master() {
+  static Firebird::IMaster* const instance = Firebird::fb_get_master_interface();
+  return instance;
+}
+
+Firebird::IUtil* util() {
+  static Firebird::IUtil* const instance = master()->getUtilInterface();
+  return instance;
+}
+
+Status::Status() : BaseStatusWrapper(master()->getStatus()) {}
+
+Status::~Status() { dispose(); }
+
+void Status::checkException(Status* st) {
+  if (st->dirty && (st->getState() & Firebird::IStatus::STATE_ERRORS)) throw errorFrom(st->status);
+}
+
+Error errorFrom(Firebird::IStatus* status) {
+  std::vector<intptr_t> codes;
+  const intptr_t* v = status->getErrors();
+  while (v && *v != isc_arg_end) {
+    if (*v == isc_arg_gds) codes.push_back(v[1]);
+    v += (*v == isc_arg_cstring) ? 3 : 2;
+  }
+  std::string text(4096, '\0');
+  unsigned n = util()->formatStatus(text.data(), static_cast<unsigned>(text.size()), status);
+  text.resize(n < text.size() ? n : text.size());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) text.pop_back();
+  if (text.empty()) text = "Firebird error";
+  return Error(text, std::move(codes));
+}
+
+XpbBuilder::XpbBuilder(unsigned kind, Status& st) : builder_(util()->getXpbBuilder(&st, kind, nullptr, 0)) {}
+
+XpbBuilder::~XpbBuilder() { builder_->dispose(); }
+
+}  // namespace fb

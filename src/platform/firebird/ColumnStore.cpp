@@ -1,0 +1,214 @@
+#include "platform/firebird/ColumnStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/firebird/Error.h"
+
+namespace fb {
+namespace {
+
+size_t strideOf(FieldType type) {
+  switch (type) {
+    case FieldType::Integer:
+    case FieldType::Date:
+    case FieldType::Time: return 4;
+    case FieldType::Text:
+    case FieldType::Blob: return sizeof(TextArena::Ref);
+    default: return 8;
+  }
+}
+
+template <class T>
+void put(unsigned char* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+template <class T>
+T take(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+int32_t timeUnits(const Time& t) { return ((t.hour * 60 + t.minute) * 60 + t.second) * 10000 + t.fraction; }
+Time timeFromUnits(int32_t u) {
+  Time t;
+  t.fraction = u % 10000;
+  u /= 10000;
+  t.second = u % 60;
+  t.minute = u / 60 % 60;
+  t.hour = u / 3600;
+  return t;
+}
+
+[[noreturn]] void cannotConvert(const Variant& v, const char* to) {
+  throw Error("Could not convert value '" + v.asText() + "' to " + to);
+}
+
+int64_t toInteger(const Variant& v) {
+  switch (v.kind()) {
+    case Variant::Kind::Integer: return v.integer();
+    case Variant::Kind::Float:
+    case Variant::Kind::Decimal: return static_cast<int64_t>(std::llround(v.asDouble()));
+    case Variant::Kind::Text: {
+      try {
+        size_t used = 0;
+        long long n = std::stoll(v.text(), &used);
+        if (used == v.text().size()) return n;
+      } catch (...) {
+      }
+      cannotConvert(v, "an integer");
+    }
+    default: cannotConvert(v, "an integer");
+  }
+}
+
+double toDouble(const Variant& v) {
+  if (v.kind() == Variant::Kind::Text) {
+    try {
+      size_t used = 0;
+      double d = std::stod(v.text(), &used);
+      if (used == v.text().size()) return d;
+    } catch (...) {
+    }
+    cannotConvert(v, "a number");
+  }
+  if (v.kind() == Variant::Kind::Integer || v.kind() == Variant::Kind::Float || v.kind() == Variant::Kind::Decimal)
+    return v.asDouble();
+  cannotConvert(v, "a number");
+}
+
+int64_t toScaled(const Variant& v, int scale) {
+  if (v.kind() == Variant::Kind::Decimal && v.decimal().scale == scale) return v.decimal().value;
+  if (v.kind() == Variant::Kind::Integer) {
+    int64_t n = v.integer();
+    for (int s = scale; s < 0; ++s) n *= 10;
+    return n;
+  }
+  double d = toDouble(v);
+  for (int s = scale; s < 0; ++s) d *= 10;
+  return static_cast<int64_t>(std::llround(d));
+}
+
+}  // namespace
+
+unsigned char* BlockArray::append() {
+  if (size_ == blocks_.size() * kBlockRows) blocks_.push_back(std::make_unique<unsigned char[]>(kBlockRows * stride_));
+  unsigned char* p = at(size_++);
+  std::memset(p, 0, stride_);
+  return p;
+}
+
+TextArena::Ref TextArena::add(std::string_view text) {
+  if (text.size() > UINT32_MAX) throw Error("Text too long for a dataset cell");
+  if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < text.size()) {
+    if (chunks_.size() >= UINT32_MAX) throw Error("Dataset text storage is full");
+    size_t capacity = std::max(kChunk, text.size());
+    chunks_.push_back(Chunk{std::make_unique<char[]>(capacity), capacity, 0});
+  }
+  Chunk& c = chunks_.back();
+  Ref ref{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(c.used), static_cast<uint32_t>(text.size())};
+  if (!text.empty()) std::memcpy(c.data.get() + c.used, text.data(), text.size());
+  c.used += text.size();
+  return ref;
+}
+
+size_t TextArena::bytes() const {
+  size_t n = 0;
+  for (const Chunk& c : chunks_) n += c.capacity;
+  return n;
+}
+
+Column::Column(const FieldDef& def) : type_(def.type), scale_(def.scale), cells_(strideOf(def.type)), nulls_(1) {}
+
+Column::Cell Column::convert(const Variant& v) const {
+  Cell c;
+  c.source = &v;
+  c.null = v.isNull();
+  if (c.null) return c;
+  switch (type_) {
+    case FieldType::Integer:
+    case FieldType::BigInt: c.integer = toInteger(v); break;
+    case FieldType::Float: c.floating = toDouble(v); break;
+    case FieldType::Decimal: c.integer = toScaled(v, scale_); break;
+    case FieldType::Date:
+      if (v.kind() == Variant::Kind::Date)
+        c.integer = daysFromDate(v.date());
+      else if (v.kind() == Variant::Kind::TimeStamp)
+        c.integer = daysFromDate(v.timeStamp().date);
+      else
+        cannotConvert(v, "a date");
+      break;
+    case FieldType::Time:
+      if (v.kind() == Variant::Kind::Time)
+        c.integer = timeUnits(v.time());
+      else if (v.kind() == Variant::Kind::TimeStamp)
+        c.integer = timeUnits(v.timeStamp().time);
+      else
+        cannotConvert(v, "a time");
+      break;
+    case FieldType::TimeStamp:
+      if (v.kind() == Variant::Kind::TimeStamp)
+        c.integer = (static_cast<int64_t>(daysFromDate(v.timeStamp().date)) << 32) |
+                    static_cast<uint32_t>(timeUnits(v.timeStamp().time));
+      else if (v.kind() == Variant::Kind::Date)
+        c.integer = static_cast<int64_t>(daysFromDate(v.date())) << 32;
+      else
+        cannotConvert(v, "a timestamp");
+      break;
+    case FieldType::Text:
+    case FieldType::Blob:
+      if (v.kind() != Variant::Kind::Text) c.converted = v.asText();
+      break;
+  }
+  return c;
+}
+
+void Column::store(const Cell& c) {
+  unsigned char* cell = cells_.append();
+  *nulls_.append() = c.null ? 1 : 0;
+  if (c.null) return;
+  switch (type_) {
+    case FieldType::Integer:
+    case FieldType::Date:
+    case FieldType::Time: put(cell, static_cast<int32_t>(c.integer)); break;
+    case FieldType::Float: put(cell, c.floating); break;
+    case FieldType::Text:
+    case FieldType::Blob:
+      put(cell, arena_.add(c.source->kind() == Variant::Kind::Text ? std::string_view(c.source->text())
+                                                                    : std::string_view(c.converted)));
+      break;
+    default: put(cell, c.integer); break;
+  }
+}
+
+Variant Column::get(size_t row) const {
+  if (isNull(row)) return {};
+  const unsigned char* p = cells_.at(row);
+  switch (type_) {
+    case FieldType::Integer: return Variant(take<int32_t>(p));
+    case FieldType::BigInt: return Variant(take<int64_t>(p));
+    case FieldType::Float: return Variant(take<double>(p));
+    case FieldType::Decimal: return Variant(Decimal{take<int64_t>(p), scale_});
+    case FieldType::Date: return Variant(dateFromDays(take<int32_t>(p)));
+    case FieldType::Time: return Variant(timeFromUnits(take<int32_t>(p)));
+    case FieldType::TimeStamp: {
+      int64_t v = take<int64_t>(p);
+      return Variant(TimeStamp{dateFromDays(static_cast<int32_t>(v >> 32)),
+                               timeFromUnits(static_cast<int32_t>(static_cast<uint32_t>(v)))});
+    }
+    case FieldType::Text:
+    case FieldType::Blob: return Variant(std::string(arena_.get(take<TextArena::Ref>(p))));
+  }
+  return {};
+}
+
+std::string Column::textOf(size_t row) const {
+  if (isNull(row)) return {};
+  if (isText()) return std::string(arena_.get(take<TextArena::Ref>(cells_.at(row))));
+  return get(row).asText();
+}
+
+}  // namespace fb

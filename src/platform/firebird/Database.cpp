@@ -1,0 +1,132 @@
+#include "platform/firebird/Database.h"
+
+#include <ibase.h>
+
+#include "platform/firebird/Transaction.h"
+
+namespace fb {
+namespace {
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string trimmed(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+Database::Database() = default;
+
+Database::~Database() {
+  try {
+    close();
+  } catch (...) {
+    // Dropping the object: the attachment is gone either way.
+  }
+  if (defaultTransaction_) defaultTransaction_->setDatabase(nullptr);
+}
+
+void Database::setDefaultTransaction(Transaction* transaction) {
+  defaultTransaction_ = transaction;
+  if (transaction) transaction->setDatabase(this);
+}
+
+std::string Database::target() const {
+  // An empty server part means a local attachment: without the colon the
+  // client's provider list hands the path to the embedded engine.
+  if (!connectionString_.empty() && connectionString_[0] == ':') return connectionString_.substr(1);
+  return connectionString_;
+}
+
+std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
+  Status st;
+  XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
+  bool charsetGiven = false;
+  for (const std::string& line : params_) {
+    if (trimmed(line).empty()) continue;
+    size_t eq = line.find('=');
+    std::string name = lowerAscii(trimmed(line.substr(0, eq)));
+    std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    if (name.rfind("isc_dpb_", 0) == 0) name.erase(0, 8);
+    unsigned char tag;
+    if (name == "user_name" || name == "user")
+      tag = isc_dpb_user_name;
+    else if (name == "password")
+      tag = isc_dpb_password;
+    else if (name == "sql_role_name")
+      tag = isc_dpb_sql_role_name;
+    else if (name == "lc_ctype") {
+      tag = isc_dpb_lc_ctype;
+      charsetGiven = true;
+    } else
+      throw Error("Unknown database parameter: " + line);
+    dpb->insertString(&st, tag, value.c_str());
+  }
+  if (!charsetGiven) dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+  if (forCreate) dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+  const unsigned char* buffer = dpb->getBuffer(&st);
+  return std::vector<unsigned char>(buffer, buffer + dpb->getBufferLength(&st));
+}
+
+void Database::open() {
+  if (attachment_) return;
+  std::vector<unsigned char> dpb = buildDpb(false);
+  Status st;
+  ProviderHandle provider(master()->getDispatcher());
+  attachment_ = AttachmentHandle(
+      provider->attachDatabase(&st, target().c_str(), static_cast<unsigned>(dpb.size()), dpb.data()));
+  ++generation_;
+}
+
+void Database::createDatabase() {
+  if (attachment_) throw Error("The database is already connected");
+  std::vector<unsigned char> dpb = buildDpb(true);
+  Status st;
+  ProviderHandle provider(master()->getDispatcher());
+  attachment_ = AttachmentHandle(
+      provider->createDatabase(&st, target().c_str(), static_cast<unsigned>(dpb.size()), dpb.data()));
+  ++generation_;
+}
+
+void Database::close() {
+  if (!attachment_) return;
+  if (defaultTransaction_ && defaultTransaction_->inTransaction()) {
+    try {
+      defaultTransaction_->rollback();
+    } catch (...) {
+      defaultTransaction_->drop();  // detaching ends it anyway
+    }
+  }
+  ++generation_;
+  try {
+    Status st;
+    attachment_.finish([&](Firebird::IAttachment* a) { a->detach(&st); });
+  } catch (...) {
+    attachment_.abandon();
+    throw;
+  }
+}
+
+Firebird::IAttachment* Database::attachment() {
+  open();
+  return attachment_.get();
+}
+
+void Database::noteError(const Error& error) {
+  if (attachment_ && error.connectionLost()) dropAttachment();
+}
+
+void Database::dropAttachment() {
+  if (defaultTransaction_) defaultTransaction_->drop();
+  attachment_.abandon();
+  ++generation_;
+}
+
+}  // namespace fb

@@ -1,0 +1,72 @@
+#pragma once
+// A connection to one Firebird database.
+//
+// Connection string: "host:path" (or "host/port:path") attaches through a
+// server; ":path" or a bare path attaches the file locally through the
+// embedded engine. Parameters are text lines "name=value": user_name,
+// password, sql_role_name and lc_ctype (the connection character set,
+// UTF8 unless given). Queries bound to a closed connection open it on
+// first use. An attachment whose server connection is lost is dropped, so
+// the next use attaches anew.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/firebird/Client.h"
+
+namespace fb {
+
+class Transaction;
+
+class Database {
+ public:
+  Database();
+  ~Database();  // closes (rolling back the default transaction's work)
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  void setConnectionString(std::string text) { connectionString_ = std::move(text); }
+  const std::string& connectionString() const { return connectionString_; }
+  void setParams(std::vector<std::string> lines) { params_ = std::move(lines); }
+  const std::vector<std::string>& params() const { return params_; }
+
+  // The transaction that queries bound to this database use. Not owned;
+  // binds the transaction to this database as well.
+  void setDefaultTransaction(Transaction* transaction);
+  Transaction* defaultTransaction() const { return defaultTransaction_; }
+
+  // Attaches; nothing happens when already connected. Throws fb::Error.
+  void open();
+  bool connected() const { return static_cast<bool>(attachment_); }
+  // Rolls back the default transaction when active, then detaches. The
+  // attachment is gone afterwards even when the detach reports an error,
+  // which is then thrown.
+  void close();
+
+  // Creates the database file named by the connection string (character
+  // set UTF8) and leaves it connected.
+  void createDatabase();
+
+  // For the components: the attachment, opened on first use, and a number
+  // that changes whenever the attachment does (handles of an older one are
+  // dead).
+  Firebird::IAttachment* attachment();
+  uint64_t generation() const { return generation_; }
+  // Called with every error of a call on this attachment: a lost
+  // connection drops the attachment.
+  void noteError(const Error& error);
+
+ private:
+  friend class Transaction;
+  std::vector<unsigned char> buildDpb(bool forCreate) const;
+  std::string target() const;
+  void dropAttachment();
+
+  std::string connectionString_;
+  std::vector<std::string> params_;
+  Transaction* defaultTransaction_ = nullptr;
+  AttachmentHandle attachment_;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace fb

@@ -1,0 +1,28 @@
+#pragma once
+// Definition of one column of a query or an in-memory dataset.
+#include <string>
+
+namespace fb {
+
+enum class FieldType {
+  Integer,    // SMALLINT, INTEGER, BOOLEAN (0/1)
+  BigInt,     // BIGINT
+  Float,      // FLOAT, DOUBLE PRECISION
+  Decimal,    // NUMERIC/DECIMAL with a scale below 0
+  Text,       // CHAR, VARCHAR (size in characters)
+  Blob,       // BLOB of any sub-type, held as text/bytes
+  Date,
+  Time,
+  TimeStamp,
+};
+
+struct FieldDef {
+  std::string name;
+  FieldType type = FieldType::Text;
+  int size = 0;   // characters of a text column
+  int scale = 0;  // of a Decimal column
+  bool required = false;  // NOT NULL in the statement's description
+  bool operator==(const FieldDef&) const = default;
+};
+
+}  // namespace fb

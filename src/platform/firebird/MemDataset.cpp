@@ -1,0 +1,188 @@
+#include "platform/firebird/MemDataset.h"
+
+#include "platform/firebird/Error.h"
+#include "platform/firebird/ParamScanner.h"
+#include "platform/firebird/Provider.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/TextCase.h"
+
+namespace fb {
+
+void MemDataset::setFieldDefs(std::vector<FieldDef> defs) {
+  if (active_) throw Error("Cannot change the field definitions of an open dataset");
+  defs_ = std::move(defs);
+}
+
+void MemDataset::copyFieldDefs(const Query& query) { setFieldDefs(query.fieldDefs()); }
+
+const std::string& MemDataset::fieldName(int index) const {
+  if (index < 0 || index >= fieldCount()) throw Error("Field index " + std::to_string(index) + " out of range");
+  return defs_[index].name;
+}
+
+int MemDataset::fieldIndex(std::string_view name) const {
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (sameParameterName(defs_[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+int MemDataset::requireIndex(std::string_view name) const {
+  int i = fieldIndex(name);
+  if (i < 0) throw Error("Field '" + std::string(name) + "' not found");
+  return i;
+}
+
+void MemDataset::requireActive() const {
+  if (!active_) throw Error("The dataset is not open");
+}
+
+void MemDataset::checkIndex(int index) const {
+  if (index < 0 || index >= fieldCount()) throw Error("Field index " + std::to_string(index) + " out of range");
+}
+
+void MemDataset::buildColumns() {
+  if (defs_.empty()) throw Error("The dataset has no field definitions");
+  columns_.clear();
+  columns_.reserve(defs_.size());
+  for (const FieldDef& d : defs_) columns_.emplace_back(d);
+  rows_ = 0;
+  current_ = 0;
+  eof_ = true;
+  appending_ = false;
+  pending_.clear();
+}
+
+void MemDataset::createDataSet() {
+  close();
+  buildColumns();
+  active_ = true;
+}
+
+void MemDataset::open() {
+  close();
+  Provider* provider = Provider::find(providerName_);
+  if (!provider) throw Error("No provider named '" + providerName_ + "'");
+  Query& query = provider->query();
+  bool openedHere = !query.active();
+  struct CloseAfter {
+    Query& q;
+    bool on;
+    ~CloseAfter() {
+      if (on) q.close();
+    }
+  } closeAfter{query, openedHere};
+  if (openedHere) query.open();
+  defs_ = query.fieldDefs();
+  try {
+    buildColumns();
+    std::vector<Variant> row(defs_.size());
+    for (; !query.eof(); query.next()) {
+      for (size_t i = 0; i < row.size(); ++i) row[i] = query.field(static_cast<int>(i));
+      appendRow(row);
+    }
+  } catch (...) {
+    columns_.clear();
+    rows_ = 0;
+    throw;
+  }
+  active_ = true;
+  first();
+}
+
+void MemDataset::close() {
+  columns_.clear();
+  rows_ = 0;
+  current_ = 0;
+  eof_ = true;
+  active_ = false;
+  appending_ = false;
+  pending_.clear();
+}
+
+void MemDataset::appendRow(const std::vector<Variant>& values) {
+  // Every value is converted before any is stored, so a value that does not
+  // fit its column leaves the columns even.
+  cells_.resize(columns_.size());
+  for (size_t i = 0; i < columns_.size(); ++i) cells_[i] = columns_[i].convert(values[i]);
+  for (size_t i = 0; i < columns_.size(); ++i) columns_[i].store(cells_[i]);
+  ++rows_;
+}
+
+void MemDataset::append() {
+  requireActive();
+  if (appending_) post();
+  pending_.assign(defs_.size(), Variant());
+  appending_ = true;
+}
+
+void MemDataset::setField(int index, const Variant& value) {
+  requireActive();
+  checkIndex(index);
+  if (!appending_) throw Error("The dataset is not in insert mode");
+  pending_[index] = value;
+}
+
+void MemDataset::post() {
+  requireActive();
+  if (!appending_) return;
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (defs_[i].required && pending_[i].isNull()) throw Error("Field '" + defs_[i].name + "' must have a value");
+  appendRow(pending_);
+  appending_ = false;
+  pending_.clear();
+  current_ = rows_ - 1;
+  eof_ = false;
+}
+
+void MemDataset::cancel() {
+  appending_ = false;
+  pending_.clear();
+}
+
+void MemDataset::first() {
+  current_ = 0;
+  eof_ = rows_ == 0;
+}
+
+void MemDataset::next() {
+  if (current_ + 1 < rows_)
+    ++current_;
+  else
+    eof_ = true;
+}
+
+bool MemDataset::locate(std::string_view fieldName, const Variant& value) {
+  requireActive();
+  int index = requireIndex(fieldName);
+  std::string wanted = value.asText();
+  for (size_t r = 0; r < rows_; ++r) {
+    if (equalsIgnoringCase(columns_[index].textOf(r), wanted)) {
+      current_ = r;
+      eof_ = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+Variant MemDataset::field(int index) const {
+  checkIndex(index);
+  if (appending_) return pending_[index];
+  if (!active_ || !hasCurrentRow()) return {};
+  return columns_[index].get(current_);
+}
+
+std::string MemDataset::fieldAsText(int index) const {
+  checkIndex(index);
+  if (appending_) return pending_[index].asText();
+  if (!active_ || !hasCurrentRow()) return {};
+  return columns_[index].textOf(current_);
+}
+
+size_t MemDataset::memoryBytes() const {
+  size_t n = 0;
+  for (const Column& c : columns_) n += c.bytes();
+  return n;
+}
+
+}  // namespace fb

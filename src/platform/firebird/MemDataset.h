@@ -1,0 +1,90 @@
+#pragma once
+// An in-memory dataset: rows held in column-typed storage, with the column
+// definitions of the statement (or dataset) they came from.
+//
+// Structure: field definitions are set or copied from a query or another
+// dataset; createDataSet() then makes it active and empty, or open() fills
+// it with every row of the query of the provider named by providerName.
+// Rows: append() starts a row, setField() fills it, post() stores it (a
+// required field left null is an error) and makes it current, cancel()
+// drops it. Browsing: first/next/eof, recordCount, locate. Reading a field
+// of an empty dataset gives null.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/firebird/ColumnStore.h"
+#include "platform/firebird/FieldDef.h"
+#include "platform/firebird/Variant.h"
+
+namespace fb {
+
+class Query;
+
+class MemDataset {
+ public:
+  MemDataset() = default;
+  MemDataset(const MemDataset&) = delete;
+  MemDataset& operator=(const MemDataset&) = delete;
+
+  void setFieldDefs(std::vector<FieldDef> defs);  // throws while active
+  void copyFieldDefs(const Query& query);
+  void copyFieldDefs(const MemDataset& other) { setFieldDefs(other.fieldDefs()); }
+  const std::vector<FieldDef>& fieldDefs() const { return defs_; }
+  int fieldCount() const { return static_cast<int>(defs_.size()); }
+  const std::string& fieldName(int index) const;
+  int fieldIndex(std::string_view name) const;  // ignoring ASCII case, -1 if none
+
+  // Active and empty with the current definitions; throws without any.
+  void createDataSet();
+  void setProviderName(std::string name) { providerName_ = std::move(name); }
+  const std::string& providerName() const { return providerName_; }
+  // Fetches every row through the named provider; on failure the dataset
+  // stays closed and the error goes on.
+  void open();
+  bool active() const { return active_; }
+  void close();  // drops the rows; the definitions stay
+
+  void append();
+  void setField(int index, const Variant& value);
+  void post();
+  void cancel();
+
+  void first();
+  void next();
+  bool eof() const { return eof_; }
+  int64_t recordCount() const { return static_cast<int64_t>(rows_); }
+  // Finds the first row whose field, read as text, equals the value's text
+  // ignoring letter case, and makes it current.
+  bool locate(std::string_view fieldName, const Variant& value);
+
+  Variant field(int index) const;
+  Variant fieldByName(std::string_view name) const { return field(requireIndex(name)); }
+  std::string fieldAsText(int index) const;  // null reads as empty text
+  std::string fieldAsText(std::string_view name) const { return fieldAsText(requireIndex(name)); }
+
+  // Bytes held by the row storage.
+  size_t memoryBytes() const;
+
+ private:
+  int requireIndex(std::string_view name) const;
+  void requireActive() const;
+  void checkIndex(int index) const;
+  void buildColumns();
+  void appendRow(const std::vector<Variant>& values);
+  bool hasCurrentRow() const { return rows_ > 0; }
+
+  std::vector<FieldDef> defs_;
+  std::vector<Column> columns_;
+  std::string providerName_;
+  size_t rows_ = 0;
+  size_t current_ = 0;
+  bool eof_ = true;
+  bool active_ = false;
+  bool appending_ = false;
+  std::vector<Variant> pending_;
+  std::vector<Column::Cell> cells_;  // scratch of appendRow
+};
+
+}  // namespace fb

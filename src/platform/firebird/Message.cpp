@@ -1,0 +1,235 @@
+#include "platform/firebird/Message.h"
+
+#include <ibase.h>
+
+#include <cstring>
+
+namespace fb {
+namespace {
+
+constexpr unsigned kCharsetUtf8 = 4;
+constexpr unsigned kCharsetUnicodeFss = 3;
+constexpr size_t kMaxVarchar = 32765;
+
+template <class T>
+T load(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class T>
+void store(unsigned char* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// A CHAR column in a multi-byte character set arrives padded to its byte
+// length; its value is the first length/bytesPerChar characters.
+std::string fixedText(const unsigned char* p, unsigned length, unsigned charSet) {
+  unsigned perChar = charSet == kCharsetUtf8 ? 4 : charSet == kCharsetUnicodeFss ? 3 : 1;
+  if (perChar == 1) return std::string(reinterpret_cast<const char*>(p), length);
+  unsigned chars = length / perChar;
+  unsigned i = 0;
+  for (unsigned n = 0; n < chars && i < length; ++n) {
+    ++i;
+    while (i < length && (p[i] & 0xC0) == 0x80) ++i;
+  }
+  return std::string(reinterpret_cast<const char*>(p), i);
+}
+
+Variant scaled(int64_t v, int scale) { return scale < 0 ? Variant(Decimal{v, scale}) : Variant(v); }
+
+Time timeOf(ISC_TIME t) {
+  Time out;
+  out.fraction = static_cast<int>(t % 10000);
+  unsigned secs = t / 10000;
+  out.hour = static_cast<int>(secs / 3600);
+  out.minute = static_cast<int>(secs / 60 % 60);
+  out.second = static_cast<int>(secs % 60);
+  return out;
+}
+
+ISC_TIME iscTime(const Time& t) {
+  return static_cast<ISC_TIME>(((t.hour * 60 + t.minute) * 60 + t.second) * 10000 + t.fraction);
+}
+
+bool isTextType(unsigned type) { return type == SQL_TEXT || type == SQL_VARYING; }
+
+}  // namespace
+
+std::vector<FieldLayout> layoutOf(Firebird::IMessageMetadata* meta) {
+  Status st;
+  unsigned count = meta->getCount(&st);
+  std::vector<FieldLayout> out(count);
+  for (unsigned i = 0; i < count; ++i) {
+    FieldLayout& f = out[i];
+    f.type = meta->getType(&st, i) & ~1u;
+    f.subType = meta->getSubType(&st, i);
+    f.length = meta->getLength(&st, i);
+    f.scale = meta->getScale(&st, i);
+    f.charSet = meta->getCharSet(&st, i);
+    f.offset = meta->getOffset(&st, i);
+    f.nullOffset = meta->getNullOffset(&st, i);
+  }
+  return out;
+}
+
+std::vector<FieldDef> fieldDefsOf(Firebird::IMessageMetadata* meta, const std::vector<FieldLayout>& layout) {
+  Status st;
+  std::vector<FieldDef> defs;
+  for (unsigned i = 0; i < layout.size(); ++i) {
+    const FieldLayout& f = layout[i];
+    FieldDef d;
+    d.name = meta->getAlias(&st, i);
+    if (d.name.empty()) d.name = meta->getField(&st, i);
+    d.required = !meta->isNullable(&st, i);
+    switch (f.type) {
+      case SQL_SHORT:
+      case SQL_LONG:
+      case SQL_INT64:
+        d.type = f.scale < 0 ? FieldType::Decimal : f.type == SQL_INT64 ? FieldType::BigInt : FieldType::Integer;
+        d.scale = f.scale < 0 ? f.scale : 0;
+        break;
+      case SQL_BOOLEAN: d.type = FieldType::Integer; break;
+      case SQL_FLOAT:
+      case SQL_DOUBLE:
+      case SQL_D_FLOAT: d.type = FieldType::Float; break;
+      case SQL_TEXT:
+      case SQL_VARYING: {
+        unsigned perChar = f.charSet == kCharsetUtf8 ? 4 : f.charSet == kCharsetUnicodeFss ? 3 : 1;
+        d.type = FieldType::Text;
+        d.size = static_cast<int>(f.length / perChar);
+        break;
+      }
+      case SQL_TYPE_DATE: d.type = FieldType::Date; break;
+      case SQL_TYPE_TIME: d.type = FieldType::Time; break;
+      case SQL_TIMESTAMP: d.type = FieldType::TimeStamp; break;
+      case SQL_BLOB:
+      case SQL_ARRAY: d.type = FieldType::Blob; break;
+      default: d.type = FieldType::Text; break;
+    }
+    // Repeated column names are told apart the way datasets usually do.
+    std::string base = d.name;
+    for (int n = 1;; ++n) {
+      bool clash = false;
+      for (const FieldDef& other : defs) clash = clash || other.name == d.name;
+      if (!clash) break;
+      d.name = base + "_" + std::to_string(n);
+    }
+    defs.push_back(std::move(d));
+  }
+  return defs;
+}
+
+Variant decodeField(const unsigned char* msg, const FieldLayout& f, const BlobReader& readBlob) {
+  if (load<int16_t>(msg + f.nullOffset) != 0) return {};
+  const unsigned char* p = msg + f.offset;
+  switch (f.type) {
+    case SQL_SHORT: return scaled(load<int16_t>(p), f.scale);
+    case SQL_LONG: return scaled(load<int32_t>(p), f.scale);
+    case SQL_INT64: return scaled(load<int64_t>(p), f.scale);
+    case SQL_BOOLEAN: return Variant(static_cast<int64_t>(*p != 0));
+    case SQL_FLOAT: return Variant(static_cast<double>(load<float>(p)));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return Variant(load<double>(p));
+    case SQL_TEXT: return Variant(fixedText(p, f.length, f.charSet));
+    case SQL_VARYING: return Variant(std::string(reinterpret_cast<const char*>(p) + 2, load<uint16_t>(p)));
+    case SQL_TYPE_DATE: return Variant(dateFromDays(load<ISC_DATE>(p)));
+    case SQL_TYPE_TIME: return Variant(timeOf(load<ISC_TIME>(p)));
+    case SQL_TIMESTAMP: {
+      auto ts = load<ISC_TIMESTAMP>(p);
+      return Variant(TimeStamp{dateFromDays(ts.timestamp_date), timeOf(ts.timestamp_time)});
+    }
+    case SQL_BLOB: return Variant(readBlob(load<ISC_QUAD>(p)));
+    case SQL_NULL: return {};
+    default: throw Error("Unsupported field type " + std::to_string(f.type));
+  }
+}
+
+InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector<const Variant*>& values,
+                         const BlobWriter& writeBlob) {
+  Status st;
+  unsigned count = declared->getCount(&st);
+  if (count != values.size())
+    throw Error("The statement has " + std::to_string(count) + " parameters, " + std::to_string(values.size()) +
+                " given");
+  MetadataBuilderHandle builder(declared->getBuilder(&st));
+  for (unsigned i = 0; i < count; ++i) {
+    const Variant& v = *values[i];
+    unsigned dtype = declared->getType(&st, i) & ~1u;
+    auto set = [&](unsigned type, unsigned length, int scale) {
+      builder->setType(&st, i, type | 1);
+      builder->setLength(&st, i, length);
+      builder->setScale(&st, i, scale);
+    };
+    if (v.isNull()) {
+      builder->setType(&st, i, dtype | 1);
+      continue;
+    }
+    if (dtype == SQL_BLOB) {
+      set(SQL_BLOB, sizeof(ISC_QUAD), 0);
+      continue;
+    }
+    switch (v.kind()) {
+      case Variant::Kind::Integer:
+        if (dtype == SQL_BOOLEAN)
+          set(SQL_BOOLEAN, 1, 0);
+        else
+          set(SQL_INT64, 8, 0);
+        break;
+      case Variant::Kind::Float: set(SQL_DOUBLE, 8, 0); break;
+      case Variant::Kind::Decimal: set(SQL_INT64, 8, v.decimal().scale); break;
+      case Variant::Kind::Date: set(SQL_TYPE_DATE, 4, 0); break;
+      case Variant::Kind::Time: set(SQL_TYPE_TIME, 4, 0); break;
+      case Variant::Kind::TimeStamp: set(SQL_TIMESTAMP, 8, 0); break;
+      case Variant::Kind::Text: {
+        size_t size = v.text().size();
+        if (size > kMaxVarchar) throw Error("Text parameter of " + std::to_string(size) + " bytes is too long");
+        unsigned charSet = isTextType(dtype) ? declared->getCharSet(&st, i) : kCharsetUtf8;
+        set(SQL_VARYING, static_cast<unsigned>(size == 0 ? 1 : size), 0);
+        builder->setCharSet(&st, i, charSet);
+        break;
+      }
+      case Variant::Kind::Null: break;
+    }
+  }
+  InputMessage in;
+  in.meta = MetadataHandle(builder->getMetadata(&st));
+  in.buffer.assign(in.meta->getMessageLength(&st), 0);
+  for (unsigned i = 0; i < count; ++i) {
+    const Variant& v = *values[i];
+    unsigned char* p = in.buffer.data() + in.meta->getOffset(&st, i);
+    if (v.isNull()) {
+      store<int16_t>(in.buffer.data() + in.meta->getNullOffset(&st, i), -1);
+      continue;
+    }
+    unsigned type = in.meta->getType(&st, i) & ~1u;
+    switch (type) {
+      case SQL_BLOB:
+        store(p, writeBlob(v.kind() == Variant::Kind::Text ? std::string_view(v.text()) : v.asText()));
+        break;
+      case SQL_BOOLEAN: *p = v.integer() != 0; break;
+      case SQL_INT64:
+        store<int64_t>(p, v.kind() == Variant::Kind::Decimal ? v.decimal().value : v.integer());
+        break;
+      case SQL_DOUBLE: store(p, v.floating()); break;
+      case SQL_TYPE_DATE: store<ISC_DATE>(p, daysFromDate(v.date())); break;
+      case SQL_TYPE_TIME: store(p, iscTime(v.time())); break;
+      case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts{daysFromDate(v.timeStamp().date), iscTime(v.timeStamp().time)};
+        store(p, ts);
+        break;
+      }
+      case SQL_VARYING: {
+        const std::string& s = v.text();
+        store<uint16_t>(p, static_cast<uint16_t>(s.size()));
+        std::memcpy(p + 2, s.data(), s.size());
+        break;
+      }
+      default: break;
+    }
+  }
+  return in;
+}
+
+}  // namespace fb

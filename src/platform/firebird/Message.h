@@ -1,0 +1,43 @@
+#pragma once
+// Conversion between the client's message buffers and variants: the layout
+// and column definitions of an output message, the value of one output
+// field, and the input message for a list of parameter values.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/firebird/Client.h"
+#include "platform/firebird/FieldDef.h"
+#include "platform/firebird/Variant.h"
+
+namespace fb {
+
+struct FieldLayout {
+  unsigned type = 0;  // SQL_* without the nullable bit
+  int subType = 0;
+  unsigned length = 0;
+  int scale = 0;
+  unsigned charSet = 0;
+  unsigned offset = 0;
+  unsigned nullOffset = 0;
+};
+
+std::vector<FieldLayout> layoutOf(Firebird::IMessageMetadata* meta);
+// Column definitions; repeated names get "_1", "_2", ... appended.
+std::vector<FieldDef> fieldDefsOf(Firebird::IMessageMetadata* meta, const std::vector<FieldLayout>& layout);
+
+using BlobReader = std::function<std::string(ISC_QUAD)>;
+Variant decodeField(const unsigned char* message, const FieldLayout& field, const BlobReader& readBlob);
+
+using BlobWriter = std::function<ISC_QUAD(std::string_view)>;
+struct InputMessage {
+  MetadataHandle meta;
+  std::vector<unsigned char> buffer;
+};
+// The message for the statement's declared input; every value gets the
+// message type of its own kind and the server converts it to the declared
+// type. Text (or any value) for a blob parameter becomes a new blob.
+InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector<const Variant*>& values,
+                         const BlobWriter& writeBlob);
+
+}  // namespace fb

@@ -1,0 +1,219 @@
+#include "platform/firebird/Query.h"
+
+#include <ibase.h>
+
+#include <iterator>
+
+#include "platform/firebird/Blob.h"
+#include "platform/firebird/Database.h"
+#include "platform/firebird/Transaction.h"
+
+namespace fb {
+
+std::string sqlLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t brk = text.find_first_of("\r\n", i);
+    if (brk == std::string_view::npos) {
+      out.append(text.substr(i)).append("\r\n");
+      break;
+    }
+    out.append(text.substr(i, brk - i)).append("\r\n");
+    i = brk + ((text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') ? 2 : 1);
+  }
+  return out;
+}
+
+Query::Query(Database* database) : db_(database) {}
+
+Query::~Query() {
+  close();
+  dropStaleStatement();
+  stmt_.reset();
+}
+
+template <class F>
+auto Query::guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const Error& e) {
+    if (db_) db_->noteError(e);
+    throw;
+  }
+}
+
+void Query::setDatabase(Database* database) {
+  close();
+  dropStaleStatement();
+  stmt_.reset();
+  db_ = database;
+}
+
+Transaction* Query::transaction() const { return db_ ? db_->defaultTransaction() : nullptr; }
+
+Database& Query::requireDatabase() const {
+  if (!db_) throw Error("The query has no database");
+  return *db_;
+}
+
+Transaction& Query::requireTransaction() const {
+  Transaction* t = requireDatabase().defaultTransaction();
+  if (!t) throw Error("The database has no default transaction");
+  return *t;
+}
+
+void Query::setSQL(std::string_view text) {
+  close();
+  dropStaleStatement();
+  stmt_.reset();
+  outMeta_.reset();
+  layout_.clear();
+  defs_.clear();
+  sql_ = sqlLines(text);
+  scan_ = scanNamedParameters(sql_);
+  params_.clear();
+  positionParam_.clear();
+  for (const std::string& name : scan_.names) {
+    size_t k = 0;
+    while (k < params_.size() && !sameParameterName(params_[k].name, name)) ++k;
+    if (k == params_.size()) params_.push_back({name, Variant()});
+    positionParam_.push_back(k);
+  }
+}
+
+void Query::dropStaleStatement() {
+  if (stmt_ && (!db_ || !db_->connected() || generation_ != db_->generation())) {
+    rs_.abandon();
+    stmt_.abandon();
+  }
+}
+
+bool Query::prepared() const { return stmt_ && db_ && db_->connected() && generation_ == db_->generation(); }
+
+void Query::prepare() {
+  close();
+  dropStaleStatement();
+  stmt_.reset();
+  if (sql_.find_first_not_of(" \t\r\n") == std::string::npos) throw Error("The SQL text is empty");
+  Database& db = requireDatabase();
+  guarded([&] {
+    Firebird::ITransaction* tra = requireTransaction().handle();
+    Status st;
+    stmt_ = StatementHandle(db.attachment()->prepare(&st, tra, static_cast<unsigned>(scan_.positional.size()),
+                                                     scan_.positional.c_str(), SQL_DIALECT_V6,
+                                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+    generation_ = db.generation();
+    outMeta_ = MetadataHandle(stmt_->getOutputMetadata(&st));
+    layout_ = layoutOf(outMeta_.get());
+    defs_ = fieldDefsOf(outMeta_.get(), layout_);
+    row_.assign(outMeta_->getMessageLength(&st), 0);
+  });
+}
+
+std::vector<std::string> Query::paramNames() const {
+  std::vector<std::string> out;
+  for (const Param& p : params_) out.push_back(p.name);
+  return out;
+}
+
+void Query::setParam(std::string_view name, const Variant& value) {
+  bool found = false;
+  for (Param& p : params_)
+    if (sameParameterName(p.name, name)) {
+      p.value = value;
+      found = true;
+    }
+  if (!found) throw Error("Parameter \"" + std::string(name) + "\" not found");
+}
+
+void Query::setParamBlob(std::string_view name, std::istream& content) {
+  content.clear();
+  content.seekg(0);
+  std::string bytes{std::istreambuf_iterator<char>(content), std::istreambuf_iterator<char>()};
+  setParam(name, Variant(std::move(bytes)));
+}
+
+InputMessage Query::bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra) {
+  Status st;
+  MetadataHandle declared(stmt_->getInputMetadata(&st));
+  std::vector<const Variant*> values;
+  values.reserve(positionParam_.size());
+  for (size_t k : positionParam_) values.push_back(&params_[k].value);
+  return encodeInput(declared.get(), values, [&](std::string_view bytes) { return writeBlob(att, tra, bytes); });
+}
+
+void Query::open() {
+  close();
+  if (!prepared()) prepare();
+  guarded([&] {
+    Status st;
+    if (!(stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR))
+      throw Error("The statement does not return rows");
+    Firebird::ITransaction* tra = requireTransaction().handle();
+    InputMessage in = bindInput(db_->attachment(), tra);
+    rs_ = ResultSetHandle(stmt_->openCursor(&st, tra, in.meta.get(), in.buffer.data(), outMeta_.get(), 0));
+    eof_ = false;
+    fetched_ = 0;
+    fetchRow();
+  });
+}
+
+void Query::fetchRow() {
+  Status st;
+  if (rs_->fetchNext(&st, row_.data()) == Firebird::IStatus::RESULT_OK)
+    ++fetched_;
+  else
+    eof_ = true;
+}
+
+void Query::next() {
+  if (!rs_) throw Error("The query is not open");
+  if (eof_) return;
+  guarded([&] { fetchRow(); });
+}
+
+void Query::close() noexcept {
+  dropStaleStatement();
+  rs_.reset();
+  eof_ = true;
+  fetched_ = 0;
+}
+
+void Query::execute() {
+  close();
+  if (!prepared()) prepare();
+  guarded([&] {
+    Status st;
+    if (stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) {
+      open();
+      close();
+      return;
+    }
+    Firebird::ITransaction* tra = requireTransaction().handle();
+    InputMessage in = bindInput(db_->attachment(), tra);
+    bool hasOutput = !layout_.empty();
+    stmt_->execute(&st, tra, in.meta.get(), in.buffer.data(), hasOutput ? outMeta_.get() : nullptr,
+                   hasOutput ? row_.data() : nullptr);
+  });
+}
+
+int Query::fieldIndex(std::string_view name) const {
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (sameParameterName(defs_[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+Variant Query::field(int index) {
+  if (!rs_ || eof_) throw Error("The query has no current row");
+  if (index < 0 || static_cast<size_t>(index) >= layout_.size())
+    throw Error("Field index " + std::to_string(index) + " out of range");
+  return guarded([&] {
+    return decodeField(row_.data(), layout_[index], [&](ISC_QUAD id) {
+      return readBlob(db_->attachment(), requireTransaction().handle(), id);
+    });
+  });
+}
+
+}  // namespace fb

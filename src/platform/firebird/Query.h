@@ -1,0 +1,106 @@
+#pragma once
+// A statement on a database and that database's default transaction.
+//
+// The SQL text is set whole and read back as lines, each ended by CR LF.
+// Named parameters (":name", see ParamScanner.h) exist as soon as the text
+// is set, also when a prepare fails; they start null, a name used twice
+// binds every place, and an unknown name is an error. open() starts the
+// transaction and opens the database when needed and leaves the first row
+// current. Every failure throws fb::Error carrying the server's message.
+// A query must not outlive its database.
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/firebird/Client.h"
+#include "platform/firebird/FieldDef.h"
+#include "platform/firebird/Message.h"
+#include "platform/firebird/ParamScanner.h"
+#include "platform/firebird/Variant.h"
+
+namespace fb {
+
+class Database;
+class Transaction;
+
+class Query {
+ public:
+  explicit Query(Database* database = nullptr);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  void setDatabase(Database* database);
+  Database* database() const { return db_; }
+  // The database's default transaction (none without a database).
+  Transaction* transaction() const;
+
+  void setSQL(std::string_view text);  // closes and unprepares
+  const std::string& sql() const { return sql_; }
+
+  void prepare();  // compiles now; open() and execute() do it when needed
+  bool prepared() const;
+
+  // Distinct parameter names, in order of first appearance.
+  std::vector<std::string> paramNames() const;
+  void setParam(std::string_view name, const Variant& value);
+  void setParamNull(std::string_view name) { setParam(name, Variant()); }
+  // The whole content of the stream, from its start, as a blob value.
+  void setParamBlob(std::string_view name, std::istream& content);
+
+  void open();
+  bool active() const { return static_cast<bool>(rs_); }
+  bool eof() const { return eof_; }
+  void next();
+  void close() noexcept;
+  // Runs a statement; one that returns rows is opened and closed again.
+  void execute();
+
+  // Rows fetched so far: 0 only when the result is empty.
+  int64_t recordCount() const { return fetched_; }
+
+  // Column definitions; known after prepare or open, empty before.
+  const std::vector<FieldDef>& fieldDefs() const { return defs_; }
+  int fieldCount() const { return static_cast<int>(defs_.size()); }
+  int fieldIndex(std::string_view name) const;  // ignoring ASCII case, -1 if none
+  // Value of a column of the current row (blobs are read here).
+  Variant field(int index);
+
+ private:
+  struct Param {
+    std::string name;
+    Variant value;
+  };
+
+  Database& requireDatabase() const;
+  Transaction& requireTransaction() const;
+  void dropStaleStatement();
+  void fetchRow();
+  InputMessage bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra);
+  template <class F>
+  auto guarded(F&& f) -> decltype(f());
+
+  Database* db_ = nullptr;
+  std::string sql_;
+  ScannedSql scan_;
+  std::vector<Param> params_;
+  std::vector<size_t> positionParam_;  // parameter of each '?'
+
+  StatementHandle stmt_;
+  uint64_t generation_ = 0;
+  MetadataHandle outMeta_;
+  std::vector<FieldLayout> layout_;
+  std::vector<FieldDef> defs_;
+  std::vector<unsigned char> row_;
+  ResultSetHandle rs_;
+  bool eof_ = true;
+  int64_t fetched_ = 0;
+};
+
+// The text as lines each ended by CR LF (lone CR or LF also end a line; a
+// final line without a break gets one).
+std::string sqlLines(std::string_view text);
+
+}  // namespace fb

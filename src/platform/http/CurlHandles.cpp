@@ -1,0 +1,28 @@
+#include "platform/http/CurlHandles.h"
+
+#include <stdexcept>
+
+namespace platform::http {
+
+EasyHandle makeEasyHandle() {
+  EasyHandle easy(curl_easy_init());
+  if (!easy) throw std::runtime_error("curl_easy_init failed");
+  return easy;
+}
+
+MimeHandle makeMime(CURL* easy) {
+  MimeHandle mime(curl_mime_init(easy));
+  if (!mime) throw std::runtime_error("curl_mime_init failed");
+  return mime;
+}
+
+void appendLine(SListHandle& list, const char* line) {
+  curl_slist* grown = curl_slist_append(list.get(), line);
+  if (!grown) throw std::runtime_error("curl_slist_append failed");
+  // On success the list grew in place (or was created); take ownership of
+  // the head, which changes only when the list was empty.
+  static_cast<void>(list.release());
+  list.reset(grown);
+}
+
+}  // namespace platform::http

@@ -1,0 +1,68 @@
+#pragma once
+// HTTP client over libcurl with OpenSSL. One client owns one libcurl handle
+// and runs one request at a time; create it after the program's CurlGlobal.
+//
+// Every request: HTTP/1.1, no redirects followed, a bounded connect time and
+// a stall limit (the transfer is abandoned when it moves less than one byte
+// per second for stallTimeout), the server certificate and host name always
+// verified against the system's CA store plus the optional extra bundle.
+// Failures throw HttpError; an answer with a status of 400 or more is a
+// failure too, and its body is not delivered.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/http/CurlHandles.h"
+#include "platform/http/MultipartForm.h"
+#include "platform/http/TlsVersion.h"
+
+namespace platform::http {
+
+// Environment variable naming a PEM file of CA certificates trusted in
+// addition to the system's.
+inline constexpr const char* kExtraCaFileVariable = "ZURIVEZAZORO_CA_FILE";
+
+// The extra CA bundle the environment names; empty when none.
+std::string extraCaFileFromEnvironment();
+
+struct ClientOptions {
+  // TLS transport of the client. Without one (nullopt) the client speaks
+  // plain HTTP only and refuses https addresses; with one, https is allowed
+  // and held to the given version.
+  std::optional<TlsVersion> tls;
+  // Sent as the "Content-Encoding" header of POST requests when not empty.
+  std::string contentEncoding;
+  std::chrono::seconds connectTimeout{30};
+  std::chrono::seconds stallTimeout{60};
+  std::string extraCaFile = extraCaFileFromEnvironment();
+};
+
+class HttpClient {
+ public:
+  // Receives the answer's body piece by piece; may throw, which ends the
+  // transfer and reaches the caller of the request.
+  using BodySink = std::function<void(std::string_view)>;
+
+  // Throws std::runtime_error when the libcurl handle cannot be created and
+  // std::invalid_argument for a Content-Encoding with a line break.
+  explicit HttpClient(ClientOptions options = {});
+
+  // GET; the answer's body as text (its bytes unchanged).
+  std::string get(const std::string& url);
+  // GET with the body streamed into the sink.
+  void get(const std::string& url, const BodySink& sink);
+  // POST of the form; the answer's body is appended to `answer`.
+  void post(const std::string& url, const MultipartForm& form, std::string& answer);
+
+  const ClientOptions& options() const { return options_; }
+
+ private:
+  void perform(const std::string& url, const BodySink& sink, curl_mime* body);
+
+  ClientOptions options_;
+  EasyHandle easy_;
+};
+
+}  // namespace platform::http

@@ -1,0 +1,29 @@
+#include "platform/servicefw/ControlQueue.h"
+
+namespace servicefw {
+
+void ControlQueue::push(ControlCode code) {
+  {
+    std::lock_guard lock(mutex_);
+    codes_.push_back(code);
+  }
+  ready_.notify_one();
+}
+
+ControlCode ControlQueue::waitPop() {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [this] { return !codes_.empty(); });
+  ControlCode code = codes_.front();
+  codes_.pop_front();
+  return code;
+}
+
+std::optional<ControlCode> ControlQueue::tryPop() {
+  std::lock_guard lock(mutex_);
+  if (codes_.empty()) return std::nullopt;
+  ControlCode code = codes_.front();
+  codes_.pop_front();
+  return code;
+}
+
+}  // namespace servicefw

@@ -1,0 +1,27 @@
+#pragma once
+// Control codes for the service thread, queued by the thread that receives
+// them from the operating system.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace servicefw {
+
+enum class ControlCode { Stop, Pause, Continue, Shutdown };
+
+class ControlQueue {
+ public:
+  void push(ControlCode code);
+  // The oldest code, waiting for one when the queue is empty.
+  ControlCode waitPop();
+  // The oldest code, if any.
+  std::optional<ControlCode> tryPop();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<ControlCode> codes_;
+};
+
+}  // namespace servicefw

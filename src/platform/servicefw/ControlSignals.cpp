@@ -1,0 +1,53 @@
+#include "platform/servicefw/ControlSignals.h"
+
+#include <pthread.h>
+
+#include <cerrno>
+
+namespace servicefw {
+
+sigset_t controlSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGPWR}) sigaddset(&set, s);
+  return set;
+}
+
+void blockControlSignals() {
+  sigset_t set = controlSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+std::optional<ControlCode> controlCodeOf(int signal) {
+  switch (signal) {
+    case SIGTERM:
+    case SIGINT: return ControlCode::Stop;
+    case SIGUSR1: return ControlCode::Pause;
+    case SIGUSR2: return ControlCode::Continue;
+    case SIGPWR: return ControlCode::Shutdown;
+    default: return std::nullopt;
+  }
+}
+
+SignalThread::SignalThread(ControlQueue& queue) : thread_([this, &queue] { run(queue); }) {}
+
+SignalThread::~SignalThread() {
+  // A control signal aimed at this thread alone wakes its sigwait; the quit
+  // flag tells it that this one is not a request.
+  quit_ = true;
+  ::pthread_kill(thread_.native_handle(), SIGUSR2);
+  thread_.join();
+}
+
+void SignalThread::run(ControlQueue& queue) {
+  sigset_t set = controlSignals();
+  for (;;) {
+    int signal = 0;
+    int err = ::sigwait(&set, &signal);
+    if (quit_) return;
+    if (err != 0) continue;
+    if (auto code = controlCodeOf(signal)) queue.push(*code);
+  }
+}
+
+}  // namespace servicefw

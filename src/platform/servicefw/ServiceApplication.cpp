@@ -1,0 +1,203 @@
+#include "platform/servicefw/ServiceApplication.h"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "platform/FileSystem.h"
+#include "platform/SystemReport.h"
+#include "platform/servicefw/ControlSignals.h"
+#include "platform/servicefw/StatusNotifier.h"
+#include "platform/servicefw/Switches.h"
+#include "platform/servicefw/SystemdUnit.h"
+
+namespace servicefw {
+namespace {
+
+std::string currentErrorText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+void printLine(const std::string& text) {
+  std::fputs((text + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void reportHandlerError(const ServiceSettings& settings, const std::string& event) {
+  platform::reportToSystem(settings.name, "Service failed on " + event + ": " + currentErrorText());
+}
+
+// --- service thread ----------------------------------------------------------
+
+void Service::onExecute(ServiceThread& thread) {
+  while (!thread.terminated()) thread.processRequests(true);
+}
+
+ServiceThread::ServiceThread(Service& service, ControlQueue& queue, const ServiceSettings& settings)
+    : service_(service), queue_(queue), settings_(settings) {}
+
+void ServiceThread::processRequests(bool waitForRequest) {
+  if (terminated_) return;
+  if (waitForRequest) {
+    handle(queue_.waitPop());
+    return;
+  }
+  while (!terminated_) {
+    auto code = queue_.tryPop();
+    if (!code) return;
+    handle(*code);
+  }
+}
+
+void ServiceThread::handle(ControlCode code) {
+  switch (code) {
+    case ControlCode::Stop: stop(); break;
+    case ControlCode::Pause: pause(); break;
+    case ControlCode::Continue: break;  // not paused: nothing to resume
+    case ControlCode::Shutdown: shutdown(); break;
+  }
+}
+
+void ServiceThread::stop() {
+  reportStatus(ServiceStatus::StopPending);
+  bool stopped = true;
+  try {
+    service_.onStop(stopped);
+  } catch (...) {
+    reportHandlerError(settings_, "stop");
+    handlerFailed_ = true;
+    stopped = true;  // the service manager ends the process anyway
+  }
+  if (stopped) terminated_ = true;
+  else reportStatus(ServiceStatus::Running);
+}
+
+void ServiceThread::pause() {
+  reportStatus(ServiceStatus::Paused);
+  for (;;) {
+    switch (queue_.waitPop()) {
+      case ControlCode::Continue: reportStatus(ServiceStatus::Running); return;
+      case ControlCode::Stop:
+        stop();
+        if (terminated_) return;
+        reportStatus(ServiceStatus::Paused);  // stop refused: still paused
+        break;
+      case ControlCode::Shutdown: shutdown(); return;
+      case ControlCode::Pause: break;
+    }
+  }
+}
+
+void ServiceThread::shutdown() {
+  reportStatus(ServiceStatus::StopPending);
+  terminated_ = true;
+}
+
+// --- application -------------------------------------------------------------
+
+ServiceApplication::ServiceApplication(ServiceSettings settings) : settings_(std::move(settings)) {}
+
+void ServiceApplication::createModule(Service& service) {
+  try {
+    service.onCreate();
+  } catch (...) {
+    platform::reportToSystem(settings_.name, "Error: " + currentErrorText());
+  }
+}
+
+int ServiceApplication::run(Service& service, const std::vector<std::string>& args) {
+  Switches switches = parseSwitches(args);
+  if (switches.install && switches.uninstall) {
+    platform::reportToSystem(settings_.name, "INSTALL and UNINSTALL cannot be given together");
+    return kExitUsage;
+  }
+  if (switches.install) return install(service, switches.silent);
+  if (switches.uninstall) return uninstall(switches.silent);
+  return runService(service);
+}
+
+int ServiceApplication::install(Service& service, bool silent) {
+  UnitLocation location = unitLocation(settings_);
+  try {
+    installUnit(location, unitFileText(settings_, platform::executablePath()));
+  } catch (const std::exception& e) {
+    platform::reportToSystem(settings_.name, std::string("Service installation failed: ") + e.what());
+    return kExitFailure;
+  }
+  try {
+    service.onAfterInstall();
+  } catch (...) {
+    reportHandlerError(settings_, "after install");
+    try {
+      uninstallUnit(location);
+    } catch (const std::exception& e) {
+      platform::reportToSystem(settings_.name, std::string("Service removal failed: ") + e.what());
+    }
+    platform::reportToSystem(settings_.name, "Service installation failed");
+    return kExitFailure;
+  }
+  if (!silent)
+    printLine("Service " + settings_.name + " installed successfully (" + location.filePath + ")" +
+              (location.useSystemctl ? "" : "; not enabled through systemctl: systemd is not running or the unit "
+                                            "folder is not the system's"));
+  return kExitSuccess;
+}
+
+int ServiceApplication::uninstall(bool silent) {
+  UnitLocation location = unitLocation(settings_);
+  try {
+    uninstallUnit(location);
+  } catch (const std::exception& e) {
+    platform::reportToSystem(settings_.name, std::string("Service removal failed: ") + e.what());
+    return kExitFailure;
+  }
+  if (!silent) printLine("Service " + settings_.name + " uninstalled successfully (" + location.filePath + ")");
+  return kExitSuccess;
+}
+
+int ServiceApplication::runService(Service& service) {
+  blockControlSignals();  // already done in main; harmless again, needed before the threads below
+  ControlQueue queue;
+  SignalThread signals(queue);
+  int exitCode = kExitFailure;
+  std::thread serviceThread([&] { exitCode = serviceThreadMain(service, queue); });
+  serviceThread.join();
+  return exitCode;
+}
+
+int ServiceApplication::serviceThreadMain(Service& service, ControlQueue& queue) {
+  reportStatus(ServiceStatus::StartPending);
+  bool started = true;
+  try {
+    service.onStart(started);
+  } catch (...) {
+    reportHandlerError(settings_, "start");
+    started = false;
+  }
+  if (!started) {
+    reportStatus(ServiceStatus::Stopped);
+    return kExitFailure;
+  }
+  reportStatus(ServiceStatus::Running);
+  ServiceThread thread(service, queue, settings_);
+  bool failed = false;
+  try {
+    service.onExecute(thread);
+  } catch (...) {
+    reportHandlerError(settings_, "execute");
+    failed = true;
+  }
+  if (!thread.terminated()) reportStatus(ServiceStatus::StopPending);
+  reportStatus(ServiceStatus::Stopped);
+  return failed || thread.handlerFailed() ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace servicefw

@@ -1,0 +1,16 @@
+#pragma once
+// Status reports to systemd (sd_notify). Nothing is sent unless the process
+// was started with NOTIFY_SOCKET in its environment, as systemd does for a
+// Type=notify unit.
+#include <string>
+
+namespace servicefw {
+
+enum class ServiceStatus { StartPending, Running, Paused, StopPending, Stopped };
+
+// The sd_notify state text of a status ("READY=1\nSTATUS=Running", ...).
+std::string notifyText(ServiceStatus status);
+
+void reportStatus(ServiceStatus status);
+
+}  // namespace servicefw

@@ -1,0 +1,24 @@
+#pragma once
+// The service executable's command-line switches: INSTALL, UNINSTALL and
+// SILENT, each introduced by '/' or '-', letters in any case ("/install",
+// "-Uninstall", "/SILENT"). Other arguments are not switches of the
+// framework and are ignored.
+#include <string>
+#include <vector>
+
+namespace servicefw {
+
+struct Switches {
+  bool install = false;
+  bool uninstall = false;
+  bool silent = false;
+};
+
+// Reads the switches from the arguments (argv without argv[0]).
+Switches parseSwitches(const std::vector<std::string>& args);
+
+// True when `arg` is the switch `name` ('/' or '-' followed by the name in
+// any case).
+bool isSwitch(const std::string& arg, const std::string& name);
+
+}  // namespace servicefw

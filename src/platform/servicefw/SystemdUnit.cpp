@@ -1,0 +1,148 @@
+#include "platform/servicefw/SystemdUnit.h"
+
+#include <fcntl.h>
+#include <systemd/sd-daemon.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "platform/UniqueFd.h"
+
+namespace servicefw {
+namespace {
+
+// Start time allowed to the service: its start may include a debug pause of
+// 10 seconds and a database connection over the network.
+constexpr int kStartTimeoutSeconds = 120;
+
+void rejectControlCharacters(const std::string& value, const char* what) {
+  for (unsigned char c : value)
+    if (c < 0x20 || c == 0x7F) throw InstallError(std::string(what) + " contains a control character");
+}
+
+// '%' starts a specifier in every unit setting.
+std::string escapeSpecifiers(const std::string& value) {
+  std::string out;
+  for (char c : value) {
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out;
+}
+
+// systemd refuses an executable path with quotes or backslashes, and would
+// expand '$' in some places but not in others: such paths are refused here
+// rather than written into a unit that does not start.
+void rejectUnitUnsafe(const std::string& path) {
+  for (char c : path)
+    if (c == '"' || c == '\'' || c == '\\' || c == '$')
+      throw InstallError(std::string("the executable path contains '") + c + "', which a systemd unit cannot hold");
+}
+
+// The executable as the one word of ExecStart, in double quotes (blanks
+// allowed), '%' doubled.
+std::string execWord(const std::string& path) { return "\"" + escapeSpecifiers(path) + "\""; }
+
+std::string errorText(int err) { return std::strerror(err); }
+
+void systemctl(const std::string& verb, const std::string& unitName) {
+  std::vector<std::string> argv{"systemctl", "--quiet", verb};
+  if (!unitName.empty()) argv.push_back(unitName);
+  int status = platform::runAndWait(argv);
+  if (status != 0)
+    throw InstallError("systemctl " + verb + (unitName.empty() ? "" : " " + unitName) + " failed" +
+                       (status > 0 ? " (exit status " + std::to_string(status) + ")" : ""));
+}
+
+// Writes the file under a temporary name and links it to its final name,
+// which fails when that name exists: never replaces a unit.
+void writeNewFile(const std::string& path, const std::string& text) {
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  platform::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd) throw InstallError("cannot write " + tmp + ": " + errorText(errno));
+  int err = 0;
+  if (!platform::writeAll(fd.get(), text.data(), text.size()) || ::fsync(fd.get()) != 0) err = errno;
+  if (err == 0) {
+    try {
+      fd.closeOrThrow(tmp);
+    } catch (const std::system_error& e) {
+      err = e.code().value();
+    }
+  }
+  if (err == 0 && ::link(tmp.c_str(), path.c_str()) != 0) err = errno;
+  ::unlink(tmp.c_str());
+  if (err == EEXIST) throw InstallError("the service is already installed (" + path + " exists)");
+  if (err != 0) throw InstallError("cannot write " + path + ": " + errorText(err));
+}
+
+}  // namespace
+
+UnitLocation unitLocation(const ServiceSettings& settings) {
+  UnitLocation location;
+  const char* fromEnvironment = std::getenv(kUnitFolderVariable);
+  location.folder = fromEnvironment && *fromEnvironment ? fromEnvironment : kDefaultUnitFolder;
+  if (location.folder.back() != '/') location.folder += '/';
+  location.unitName = settings.name + ".service";
+  location.filePath = location.folder + location.unitName;
+  location.useSystemctl = location.folder == kDefaultUnitFolder && ::sd_booted() > 0;
+  return location;
+}
+
+std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath) {
+  rejectControlCharacters(executablePath, "the executable path");
+  rejectUnitUnsafe(executablePath);
+  rejectControlCharacters(settings.displayName, "the display name");
+  rejectControlCharacters(settings.name, "the service name");
+  std::string folder = platform::folderOf(executablePath);
+  std::string text;
+  text += "[Unit]\n";
+  text += "Description=" + escapeSpecifiers(settings.displayName) + "\n";
+  text += "Wants=network-online.target\n";
+  text += "After=network-online.target\n";
+  text += "\n[Service]\n";
+  text += "Type=notify\n";
+  text += "ExecStart=" + execWord(executablePath) + "\n";
+  if (!folder.empty()) text += "WorkingDirectory=" + escapeSpecifiers(folder) + "\n";
+  text += "KillMode=process\n";
+  text += "TimeoutStartSec=" + std::to_string(kStartTimeoutSeconds) + "\n";
+  text += "SyslogIdentifier=" + escapeSpecifiers(settings.name) + "\n";
+  text += "\n[Install]\n";
+  text += "WantedBy=multi-user.target\n";
+  return text;
+}
+
+void installUnit(const UnitLocation& location, const std::string& text) {
+  if (!platform::folderExists(location.folder))
+    throw InstallError("the unit folder " + location.folder + " does not exist");
+  writeNewFile(location.filePath, text);
+  if (!location.useSystemctl) return;
+  try {
+    systemctl("daemon-reload", "");
+    systemctl("enable", location.unitName);
+  } catch (const InstallError&) {
+    ::unlink(location.filePath.c_str());
+    try {
+      systemctl("daemon-reload", "");
+    } catch (const InstallError&) {
+      // the first error is the one to report
+    }
+    throw;
+  }
+}
+
+void uninstallUnit(const UnitLocation& location) {
+  if (!platform::fileExists(location.filePath))
+    throw InstallError("the service is not installed (" + location.filePath + " does not exist)");
+  if (location.useSystemctl) systemctl("disable", location.unitName);
+  if (::unlink(location.filePath.c_str()) != 0)
+    throw InstallError("cannot remove " + location.filePath + ": " + errorText(errno));
+  if (location.useSystemctl) systemctl("daemon-reload", "");
+}
+
+}  // namespace servicefw

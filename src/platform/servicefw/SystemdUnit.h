@@ -1,0 +1,51 @@
+#pragma once
+// Installation of the service as a systemd unit.
+//
+// The unit file "<name>.service" goes into the unit folder: the folder named
+// by the environment variable ZURIVEZAZORO_UNIT_DIR when it is set, else
+// /etc/systemd/system. systemctl (daemon-reload, enable / disable) runs only
+// when systemd is the running init system and the unit folder is the
+// default one, so an install into another folder only writes the file.
+#include <stdexcept>
+#include <string>
+
+#include "platform/servicefw/ServiceSettings.h"
+
+namespace servicefw {
+
+inline constexpr const char* kDefaultUnitFolder = "/etc/systemd/system/";
+inline constexpr const char* kUnitFolderVariable = "ZURIVEZAZORO_UNIT_DIR";
+
+class InstallError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct UnitLocation {
+  std::string folder;    // with a trailing '/'
+  std::string filePath;  // folder + name + ".service"
+  std::string unitName;  // name + ".service"
+  bool useSystemctl = false;
+};
+
+// Where the unit of this service goes, from the environment.
+UnitLocation unitLocation(const ServiceSettings& settings);
+
+// Text of the unit file. The service runs the executable in the foreground,
+// reports readiness through sd_notify (Type=notify) and is started with the
+// multi-user target. KillMode=process: at a stop only the service process
+// gets the signal, so a detached helper it started at its end (the update
+// script) is not killed with it. Throws InstallError for a path that a unit
+// file cannot hold (control characters, quotes, backslashes, "$").
+std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath);
+
+// Writes the unit file (never over an existing one: that is an error) and
+// enables the unit where systemctl applies. On failure nothing stays
+// installed; throws InstallError.
+void installUnit(const UnitLocation& location, const std::string& text);
+
+// Disables the unit where systemctl applies and removes its file. Throws
+// InstallError when it is not installed or cannot be removed.
+void uninstallUnit(const UnitLocation& location);
+
+}  // namespace servicefw

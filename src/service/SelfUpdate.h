@@ -1,0 +1,49 @@
+#pragma once
+// Self-update by a staged executable: at the end of the process a small
+// script, written beside the executable, waits for the process to be gone,
+// moves the staged file onto the executable and deletes itself. It does not
+// start the service again.
+//
+// On Linux the script is "updateAut.sh", run by /bin/sh in a session of its
+// own. It keeps the paths' bytes exactly as the file system names them
+// (UTF-8 on this system): converting them to Windows-1252 would make them
+// name other files. Its own text is ASCII. The Windows form, "updateAut.bat",
+// is kept as a function of its own (Windows-1252 bytes, CR LF lines).
+#include <sys/types.h>
+
+#include <string>
+
+struct UpdateScript {
+  std::string path;  // full path of the script file
+  std::string text;  // its bytes
+};
+
+// The Windows batch: the executable's folder (up to the last '\' or '/')
+// followed by "updateAut.bat"; six lines, each ended by CR LF, every path
+// in double quotes, in Windows-1252:
+//   :label1 / @echo off / del "<exe>" / if Exist "<exe>" goto Label1 /
+//   Move "<new>" "<exe>" / del "<batch>"
+UpdateScript windowsUpdateBatch(const std::string& exePath, const std::string& newExePath);
+
+// How long the Linux script waits for the ending process before it gives up
+// (leaving the staged file where it is), and its polling step.
+inline constexpr int kUpdateWaitTenths = 600;  // 60 seconds
+
+// The Linux script: "updateAut.sh" in the executable's folder. It waits
+// while process `pid` exists and is not a zombie, polling every 0.1 s, at
+// most `waitTenths` tenths of a second; then gives the staged file the
+// permission bits `mode`, moves it onto the executable (mv, a rename within
+// the folder) and deletes itself. Given up, it only deletes itself (exit
+// status 1), and the staged file stays for the next end of the service.
+UpdateScript linuxUpdateScript(const std::string& exePath, const std::string& newExePath, pid_t pid,
+                               unsigned mode, int waitTenths = kUpdateWaitTenths);
+
+// A word for sh: in single quotes, each quote written as '\''.
+std::string shellQuote(const std::string& text);
+
+// Writes the Linux script for this process (replacing any file of its name)
+// and starts it detached, without waiting. An error writing it goes straight
+// to the context's service log as "Erro ao tentar atualizar a versão do
+// serviço! Erro: " and its text; a failed start is not examined. Only an
+// error of that log write itself reaches the caller.
+void updateService(const std::string& exePath, const std::string& newExePath);

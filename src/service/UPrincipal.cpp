@@ -1,0 +1,62 @@
+#include "service/UPrincipal.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "service/SelfUpdate.h"
+#include "service/UGlobal.h"
+
+std::unique_ptr<TKorvatoZurivezazoro> KorvatoZurivezazoro;
+
+servicefw::ServiceSettings TKorvatoZurivezazoro::settings() {
+  return {"KorvatoZurivezazoro", "Korvato (Zurivezazoro)"};
+}
+
+void TKorvatoZurivezazoro::ServiceCreate() {
+  global = std::make_unique<TGlobal>();
+  const std::string dashes = std::string(60, '-') + " ";
+  for (int i = 0; i < 4; ++i) writeLog("");
+  writeLog(dashes);
+  writeLog("SERVIÇO DE AUTENTICAÇÃO DO KORVATO");
+  writeLog(dashes);
+  platform::deleteFile(global->basePath + "Logs/Zurivezazoro2.txt");  // the outcome does not matter
+}
+
+void TKorvatoZurivezazoro::ServiceAfterInstall() { writeLog("** SERVIÇO INSTALADO COM SUCESSO!"); }
+
+void TKorvatoZurivezazoro::ServiceStart(bool& started) {
+  writeLog("");
+  writeLog("[CARREGAR CONFIGURAÇÕES]");
+  started = false;
+  if (!global) throw std::runtime_error("the application context was not created");
+  if (!global->loadConfigXML()) {
+    writeLog("Não é possível iniciar o serviço. Existe algum erro com o arquivo de configurações.");
+    return;
+  }
+  if (global->startDB()) {
+    started = true;
+    return;
+  }
+  writeLog("Não é possível iniciar o serviço. Existe algum erro com a conexão com o banco de dados.");
+}
+
+void TKorvatoZurivezazoro::ServiceExecute(servicefw::ServiceThread& thread) {
+  while (!thread.terminated()) thread.processRequests(true);
+}
+
+void TKorvatoZurivezazoro::ServiceStop(bool& stopped) {
+  writeLog("");
+  writeLog("Finalizando!");
+  writeLog("...");
+  writeLog("..");
+  writeLog(".");
+  stopped = true;
+}
+
+void updateIfStaged() {
+  if (!global || !platform::fileExists(global->newExePath)) return;
+  writeLog("Existe uma nova versão do serviço");
+  updateService(global->exePath, global->newExePath);
+  writeLog("Serviço atualizado!");
+}

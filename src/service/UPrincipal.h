@@ -1,0 +1,41 @@
+#pragma once
+// The service module: the handlers of the service's life cycle, bound to
+// the events of the service framework.
+#include <memory>
+
+#include "platform/servicefw/ServiceApplication.h"
+
+class TKorvatoZurivezazoro : public servicefw::Service {
+ public:
+  // Service name "KorvatoZurivezazoro", display name "Korvato (Zurivezazoro)".
+  static servicefw::ServiceSettings settings();
+
+  // Creates the application context, writes the start-up banner and deletes
+  // "Logs/Zurivezazoro2.txt" beside the executable.
+  void ServiceCreate();
+  // Writes "** SERVIÇO INSTALADO COM SUCESSO!".
+  void ServiceAfterInstall();
+  // Loads the configuration and starts the database; `started` ends true
+  // only when both succeeded.
+  void ServiceStart(bool& started);
+  // Handles control requests until the service thread is told to terminate.
+  void ServiceExecute(servicefw::ServiceThread& thread);
+  // Writes the closing lines; leaves the stop accepted.
+  void ServiceStop(bool& stopped);
+
+  void onCreate() override { ServiceCreate(); }
+  void onAfterInstall() override { ServiceAfterInstall(); }
+  void onStart(bool& started) override { ServiceStart(started); }
+  void onExecute(servicefw::ServiceThread& thread) override { ServiceExecute(thread); }
+  void onStop(bool& stopped) override { ServiceStop(stopped); }
+};
+
+// The module the program entry has created.
+extern std::unique_ptr<TKorvatoZurivezazoro> KorvatoZurivezazoro;
+
+// The program entry's last step, after the service framework has returned
+// (after every kind of run): when a staged executable exists at the
+// context's newExePath, writes "Existe uma nova versão do serviço", starts
+// the update (updateService) and writes "Serviço atualizado!". Does nothing
+// without a context. Errors of the log writes reach the caller.
+void updateIfStaged();

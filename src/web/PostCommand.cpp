@@ -1,0 +1,59 @@
+#include "web/PostCommand.h"
+
+#include <iostream>
+#include <optional>
+
+#include "web/UOHTTP.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zurivezazoro --post URL [--encoding ENC] [--field NAME=VALUE]... [--file PATH]...\n";
+
+struct PostArguments {
+  std::string url;
+  std::string encoding;
+  std::vector<TPostField> fields;
+  std::vector<std::string> files;
+};
+
+std::optional<PostArguments> parse(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].starts_with("--")) return std::nullopt;
+  PostArguments parsed;
+  parsed.url = args[0];
+  for (size_t i = 1; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return std::nullopt;
+    const std::string& option = args[i];
+    const std::string& value = args[i + 1];
+    if (option == "--encoding") {
+      parsed.encoding = value;
+    } else if (option == "--file") {
+      parsed.files.push_back(value);
+    } else if (option == "--field") {
+      auto equals = value.find('=');
+      if (equals == std::string::npos) return std::nullopt;
+      parsed.fields.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return parsed;
+}
+
+}  // namespace
+
+int runPostCommand(const std::vector<std::string>& args) {
+  std::optional<PostArguments> parsed = parse(args);
+  if (!parsed) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  THTTP http(parsed->encoding);
+  http.url = parsed->url;
+  http.postFields = std::move(parsed->fields);
+  http.files = std::move(parsed->files);
+  std::string answer = http.post();
+  std::cout.write(answer.data(), static_cast<std::streamsize>(answer.size()));
+  std::cout.flush();
+  return 0;
+}

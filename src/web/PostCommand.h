@@ -1,0 +1,17 @@
+#pragma once
+// The command line's form post:
+//
+//   zurivezazoro --post URL [--encoding ENC] [--field NAME=VALUE]... [--file PATH]...
+//
+// runPostCommand takes the arguments that follow "--post" (URL first, then the
+// options in any order; a field's value is everything after its first '=').
+// It builds a THTTP with ENC (empty when not given), adds the fields and the
+// files in the order given, posts, and writes the returned text to stdout
+// exactly as returned (no line break added). Answers 0 after a post, whatever
+// the post returned; 2 with a usage line on stderr when the arguments are
+// malformed. The caller must have created the process's
+// platform::http::CurlGlobal.
+#include <string>
+#include <vector>
+
+int runPostCommand(const std::vector<std::string>& args);

@@ -1,0 +1,23 @@
+#pragma once
+// TLS library provisioning: puts libcrypto.so.3 and libssl.so.3 into the
+// executable's folder (see ProvisioningSettings.h for the places), copied from
+// the product's install folder or unpacked from the update server's archive.
+#include <string>
+
+#include "web/ProvisioningSettings.h"
+
+// With the places from the environment.
+bool provideSSLLibraries();
+// True when an install folder holding libcrypto.so.3 was found and both
+// copies were attempted (a copy never overwrites a file already there), or
+// when the archive was downloaded, matched its digest and both unpackings
+// were attempted (the archive is deleted afterwards). False when neither
+// source is available and whenever an error occurs on the way. Never raises.
+bool provideSSLLibraries(const ProvisioningSettings& settings);
+
+// GETs the URL over plain http into a file created (or truncated) at the path.
+// True when the transfer completed and the file's SHA-256 equals
+// expectedSha256 (hex); otherwise the file is deleted and the answer is
+// false, so no partial or unverified download remains. Throws
+// std::system_error when the file cannot be created.
+bool downloadFile(const std::string& url, const std::string& path, const std::string& expectedSha256);

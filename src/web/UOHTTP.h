@@ -1,0 +1,48 @@
+#pragma once
+// Form poster: sends a multipart/form-data POST and hands back the answer's
+// body as text. Every form starts with the field "origem" = "*Korvato*",
+// then the caller's fields, then the files that exist. For an https address
+// the TLS version is taken from tlsVersionCache or found by probing (1.3,
+// then 1.2, then 1.1). A POST that fails with "SSL" in its error message has
+// the TLS libraries provided (provideSSLLibraries) and is sent once more.
+#include <string>
+#include <vector>
+
+#include "web/UOPostField.h"
+
+// TLS version codes.
+inline constexpr int kTLSVersion11 = 11;
+inline constexpr int kTLSVersion12 = 12;
+inline constexpr int kTLSVersion13 = 13;
+inline constexpr int kTLSVersionNone = -1;  // no version found: the client's default range
+
+class THTTP {
+ public:
+  // encoding "utf-8" (exactly) sends the field values as UTF-8; any other
+  // text sends them as Windows-1252 bytes. A non-empty encoding also goes out
+  // as the request's "Content-Encoding" header.
+  explicit THTTP(std::string encoding);
+
+  // Posts the form to `url` and returns the answer's body. Raises nothing:
+  // a failed POST returns what the answer delivered (as a rule nothing), an
+  // error before sending (a listed file that cannot be read, a client that
+  // cannot be set up) returns the error's message and logs
+  // "THTTP.post() -> Erro: " + message.
+  std::string post();
+
+  // The TLS version code for an address: from tlsVersionCache, else probed
+  // and recorded; kTLSVersionNone when every probe fails (nothing recorded).
+  static int getTLSVersion(const std::string& address);
+
+  const std::string encoding;
+  std::string url;
+  std::vector<TPostField> postFields;
+  // Full paths; empty paths and paths without a regular file are skipped.
+  std::vector<std::string> files;
+};
+
+// The code of the first tlsVersionCache entry matching the address; -1 when none.
+int findCachedTLSVersion(const std::string& address);
+// GETs the address over a transport held to the code's TLS version; on
+// success records "[1.x], " + address in tlsVersionCache. Never raises.
+bool probeTLSVersion(const std::string& address, int code);

@@ -1,0 +1,24 @@
+#pragma once
+// The process-wide list of TLS versions found per address. Entries are
+// "[1.1], ", "[1.2], " or "[1.3], " followed by the probed address; the list
+// only grows, for the whole life of the process. A lock keeps it whole when
+// posts run on several threads.
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TTLSVersionCache {
+ public:
+  void append(std::string entry);
+  // Walks the entries in order; an entry that contains `address` (case-
+  // sensitive substring) and whose characters 2 to 4 are "1.1", "1.2" or
+  // "1.3" gives 11, 12 or 13. -1 when no entry gives a code.
+  int find(const std::string& address) const;
+  std::vector<std::string> entries() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> entries_;
+};
+
+extern TTLSVersionCache tlsVersionCache;

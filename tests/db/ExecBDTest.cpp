@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "DbTestSupport.h"
+#include "db/UExecBD.h"
+#include "platform/RegionalSettings.h"
+#include "platform/firebird/Query.h"
+#include "support/FirebirdTestDb.h"
+
+namespace {
+
+using fb::Variant;
+using testing_support::entries;
+using testing_support::entriesStartingWith;
+using testing_support::FirebirdTestDb;
+using testing_support::ServiceContext;
+
+// The three fields of a settings row, as the settings table saves them.
+void settingsRow(TExecBD& w, const std::string& nome, const std::string& vlr, const std::string& blb) {
+  w.tabela = "cbd_configuracoesbd";
+  w.campos.emplace_back("cbd_dsc", Variant(nome), true, false);
+  w.campos.emplace_back("cbd_vlr", Variant(vlr), false, false);
+  w.campos.emplace_back("cbd_vlr_blb", Variant(blb), false, false);
+}
+
+TEST(ExecBDText, SettingsStatementsByteForByte) {
+  TExecBD w;
+  settingsRow(w, "DIAS", "5", "");
+  EXPECT_EQ(w.montarConsulta(), " select 1 from cbd_configuracoesbd where upper(cbd_dsc) = upper(:cbd_dsc)");
+  EXPECT_EQ(w.montarInsert(),
+            " insert into cbd_configuracoesbd(cbd_dsc, cbd_vlr, cbd_vlr_blb) values (:cbd_dsc, :cbd_vlr, "
+            ":cbd_vlr_blb);");
+  EXPECT_EQ(w.montarUpdate(),
+            " update cbd_configuracoesbd set cbd_vlr = :cbd_vlr,  cbd_vlr_blb = :cbd_vlr_blb where "
+            "upper(cbd_dsc) = upper(:cbd_dsc)");
+  w.campos[0].valor = "123";
+  EXPECT_EQ(w.montarWhere(), "cbd_dsc = :cbd_dsc");
+}
+
+TEST(ExecBDText, KeyComparisonFollowsTheValueAndTheLocale) {
+  const char* old = getenv("LC_ALL");
+  std::string saved = old ? old : "";
+  setenv("LC_ALL", "pt_BR.UTF-8", 1);
+  platform::reloadRegionalSettings();
+  struct Case {
+    Variant valor;
+    std::string where;
+  };
+  std::vector<Case> cases = {{123, "k = :k"},           {"1,5", "k = :k"},        {1.5, "k = :k"},
+                             {"1.5", "upper(k) = upper(:k)"}, {"abc", "upper(k) = upper(:k)"},
+                             {Variant(), "upper(k) = upper(:k)"}};
+  for (const Case& c : cases) {
+    TExecBD w;
+    w.campos.emplace_back("k", c.valor, true, false);
+    EXPECT_EQ(w.montarWhere(), c.where) << c.valor.asText();
+  }
+  if (old)
+    setenv("LC_ALL", saved.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+  platform::reloadRegionalSettings();
+}
+
+TEST(ExecBDText, KeysJoinWithAndAndUpperIsStrippedOnlyFromParameterNames) {
+  TExecBD w;
+  w.tabela = "t";
+  w.campos.emplace_back("upper(x)", Variant("a"), true, false);
+  w.campos.emplace_back("v", Variant("b"), false, false);
+  w.campos.emplace_back("n", Variant(2), true, false);
+  EXPECT_EQ(w.montarWhere(), "upper(upper(x)) = upper(:x) and n = :n");
+  EXPECT_EQ(w.montarUpdate(), " update t set v = :v where upper(upper(x)) = upper(:x) and n = :n");
+  EXPECT_EQ(TCampoBD("UPPER(x)").getNomeParametro(), "UPPERx");
+  EXPECT_EQ(TCampoBD("nome").getNomeParametro(), "nome");
+  EXPECT_EQ(TCampoBD("uppupperer(a)").getNomeParametro(), "uppera");
+  TExecBD semChave;
+  semChave.tabela = "t";
+  semChave.campos.emplace_back("v", Variant(1), false, false);
+  EXPECT_EQ(semChave.montarConsulta(), " select 1 from t where ");
+}
+
+class ExecBDTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.exec({"create table cbd_configuracoesBD (cbd_dsc varchar(100), cbd_vlr varchar(255), "
+             "cbd_vlr_blb blob sub_type text)"});
+    w.setDatabase(&conn.db);
+  }
+  // Rows as seen by another connection (committed work only).
+  std::vector<std::string> committedRows() const {
+    FirebirdTestDb::Connection other(db.connectionString());
+    fb::Query q(&other.db);
+    q.setSQL("select cbd_dsc || '=' || coalesce(cbd_vlr, '<null>') || '/' || coalesce(cbd_vlr_blb, '<null>') "
+             "from cbd_configuracoesBD order by cbd_dsc");
+    std::vector<std::string> rows;
+    for (q.open(); !q.eof(); q.next()) rows.push_back(q.field(0).text());
+    return rows;
+  }
+  ServiceContext context;
+  FirebirdTestDb db;
+  FirebirdTestDb::Connection conn{db.connectionString()};
+  TLog writerLog{context.basePath() + "Logs/writer.txt", 100000};
+  TExecBD w{&writerLog};
+  std::string writerLogText() const {
+    return platform::fileExists(writerLog.fileName) ? testing_support::readBytes(writerLog.fileName) : "";
+  }
+};
+
+TEST_F(ExecBDTest, InsertsThenUpdatesAndCommitsWhenAsked) {
+  settingsRow(w, "DIAS", "5", "");
+  EXPECT_TRUE(w.salvar(true));
+  EXPECT_EQ(committedRows(), std::vector<std::string>{"DIAS=5/"});
+  TExecBD again;
+  again.setDatabase(&conn.db);
+  settingsRow(again, "dias", "7", "longo");
+  EXPECT_TRUE(again.salvar(true));
+  EXPECT_EQ(committedRows(), std::vector<std::string>{"DIAS=7/longo"});  // the stored key keeps its case
+  EXPECT_EQ(writerLogText(), "");
+}
+
+TEST_F(ExecBDTest, WithoutCommitTheRowStaysInTheOpenTransaction) {
+  settingsRow(w, "A", "1", "");
+  EXPECT_TRUE(w.salvar(false));
+  EXPECT_TRUE(conn.tr.inTransaction());
+  EXPECT_TRUE(committedRows().empty());
+  fb::Query q(&conn.db);
+  q.setSQL("select count(*) from cbd_configuracoesBD");
+  q.open();
+  EXPECT_EQ(q.field(0), Variant(1));
+}
+
+TEST_F(ExecBDTest, AProbeMatchingSeveralRowsUpdatesThemAll) {
+  db.exec({"insert into cbd_configuracoesBD values ('x', '1', null)",
+           "insert into cbd_configuracoesBD values ('X', '2', null)"});
+  settingsRow(w, "X", "9", "");
+  EXPECT_TRUE(w.salvar(true));
+  EXPECT_EQ(committedRows(), (std::vector<std::string>{"X=9/", "x=9/"}));
+}
+
+TEST_F(ExecBDTest, FailuresAnswerFalseWithOneLinePerError) {
+  TExecBD semChave(&writerLog);
+  semChave.setDatabase(&conn.db);
+  semChave.tabela = "cbd_configuracoesbd";
+  semChave.campos.emplace_back("cbd_vlr", Variant("1"), false, false);
+  EXPECT_FALSE(semChave.salvar(true));
+  EXPECT_EQ(entriesStartingWith(writerLogText(), "TExecBD.salvar() -> Erro: "), 1);
+
+  db.exec({"insert into cbd_configuracoesBD values ('K', 'v', null)"});
+  TExecBD soChaves(&writerLog);
+  soChaves.setDatabase(&conn.db);
+  soChaves.tabela = "cbd_configuracoesbd";
+  soChaves.campos.emplace_back("cbd_dsc", Variant("K"), true, false);
+  EXPECT_FALSE(soChaves.salvar(true));  // update with an empty SET: prepare and execution both fail
+  EXPECT_EQ(entriesStartingWith(writerLogText(), "TExecBD.salvar() -> Erro: "), 3);
+
+  TExecBD semBanco(&writerLog);
+  settingsRow(semBanco, "A", "1", "");
+  EXPECT_FALSE(semBanco.salvar(true));
+  EXPECT_EQ(entriesStartingWith(writerLogText(), "TExecBD.salvar() -> Erro: "), 4);
+  EXPECT_EQ(context.serviceLog(), "");
+}
+
+TEST_F(ExecBDTest, InsertOfAFlaggedKeyWarnsInTheServiceLog) {
+  w.tabela = "cbd_configuracoesbd";
+  w.campos.emplace_back("cbd_dsc", Variant("NOVO"), true, true);
+  w.campos.emplace_back("cbd_vlr", Variant("1"), false, true);
+  EXPECT_TRUE(w.salvar(true));
+  EXPECT_EQ(entries(context.serviceLog(), "ver isso aqui. TExecBD.salvar()"), 1);
+  EXPECT_TRUE(w.salvar(true));  // now an update: no warning
+  EXPECT_EQ(entries(context.serviceLog(), "ver isso aqui. TExecBD.salvar()"), 1);
+}
+
+TEST_F(ExecBDTest, BlobFieldsFromAStreamOrNull) {
+  settingsRow(w, "B", "Usar BLOB", "");
+  w.campos[2].tipo = 2;
+  *w.campos[2].stream << std::string(70000, 'q');
+  EXPECT_TRUE(w.salvar(true));
+  TExecBD semStream;
+  semStream.setDatabase(&conn.db);
+  settingsRow(semStream, "C", "x", "ignored");
+  semStream.campos[2].tipo = 2;
+  semStream.campos[2].stream.reset();
+  semStream.campos[1].tipo = 3;  // binds nothing: the parameter stays null
+  EXPECT_TRUE(semStream.salvar(true));
+  EXPECT_EQ(committedRows(), (std::vector<std::string>{"B=Usar BLOB/" + std::string(70000, 'q'), "C=<null>/<null>"}));
+}
+
+TEST_F(ExecBDTest, ExecutarRunsAFreeStatement) {
+  w.sql = "insert into cbd_configuracoesBD (cbd_dsc) values ('livre')";
+  EXPECT_TRUE(w.executar(true));
+  EXPECT_EQ(committedRows(), std::vector<std::string>{"livre=<null>/<null>"});
+  w.sql = "";
+  EXPECT_FALSE(w.executar(true));
+  EXPECT_EQ(entriesStartingWith(writerLogText(), "TExecBD.executar() -> Erro: "), 1);
+
+  TExecBD semLog;
+  semLog.setDatabase(&conn.db);
+  semLog.sql = "update no_table set a = 1";
+  EXPECT_FALSE(semLog.executar(true));
+  EXPECT_EQ(context.serviceLog(), "");
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// What the service needs to reach running: config.xml and a database.
+#include "e2e/ServiceFolder.h"
+
+namespace e2e {
+
+// Writes config.xml and an embedded demo database (with the settings
+// table) into the folder; false when that failed.
+bool provideStartableConfiguration(const ServiceFolder& folder);
+
+}  // namespace e2e

@@ -1,0 +1,47 @@
+// Install and uninstall runs into the folder's own unit folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e/ServiceFolder.h"
+
+using namespace e2e;
+
+namespace {
+
+TEST(ServiceInstall, InstallThenUninstall) {
+  ServiceFolder folder("Korvato Laboratório");
+  const std::string unit = folder.unitFolder() + "KorvatoZurivezazoro.service";
+
+  auto install = folder.run({"/INSTALL"});
+  EXPECT_EQ(install.exitCode, 0) << install.err;
+  EXPECT_NE(install.out.find("installed successfully"), std::string::npos);
+  std::string text = testing_support::readBytes(unit);
+  EXPECT_NE(text.find("\nExecStart=\"" + folder.exe() + "\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nDescription=Korvato (Zurivezazoro)\n"), std::string::npos) << text;
+  auto messages = folder.logMessages();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "** SERVIÇO INSTALADO COM SUCESSO!");
+  EXPECT_EQ(messages[1], std::string(60, '-') + " ");
+
+  auto uninstall = folder.run({"-uninstall", "-silent"});
+  EXPECT_EQ(uninstall.exitCode, 0) << uninstall.err;
+  EXPECT_EQ(uninstall.out, "");
+  EXPECT_FALSE(std::filesystem::exists(unit));
+  EXPECT_EQ(folder.logMessages().front(), std::string(60, '-') + " ");  // the banner, nothing more
+}
+
+TEST(ServiceInstall, FailuresGoToStderrEvenWhenSilent) {
+  ServiceFolder folder;
+  auto uninstall = folder.run({"/uninstall", "/silent"});
+  EXPECT_NE(uninstall.exitCode, 0);
+  EXPECT_NE(uninstall.err.find("KorvatoZurivezazoro: Service removal failed"), std::string::npos);
+
+  ASSERT_EQ(folder.run({"/install", "/silent"}).exitCode, 0);
+  auto again = folder.run({"/install", "/silent"});
+  EXPECT_NE(again.exitCode, 0);
+  EXPECT_NE(again.err.find("already installed"), std::string::npos) << again.err;
+  EXPECT_NE(folder.logMessages().front(), "** SERVIÇO INSTALADO COM SUCESSO!");
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The service running on a database, controlled by signals the way systemd
+// (or an operator) sends them; its states are read from sd_notify reports.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "e2e/DemoDatabase.h"
+#include "e2e/ServiceFolder.h"
+#include "support/NotifySocket.h"
+
+using namespace e2e;
+using testing_support::ChildProcess;
+using testing_support::NotifySocket;
+
+namespace {
+
+const std::string kDatabaseOk = "Carregando configurações no DB\tOK";
+const std::vector<std::string> kStopLines = {".", "..", "...", "Finalizando!", ""};  // newest first
+
+class RunningService {
+ public:
+  // Provides config.xml and the database, starts the service and waits
+  // until it reports running.
+  bool startRunning() {
+    if (!provideStartableConfiguration(folder)) return false;
+    process = folder.start({}, {{"NOTIFY_SOCKET", notify.path()}});
+    return notify.waitFor("READY=1", kTimeout);
+  }
+
+  ServiceFolder folder;
+  NotifySocket notify;
+  std::unique_ptr<ChildProcess> process;
+};
+
+std::vector<std::string> top(const std::vector<std::string>& messages, size_t n) {
+  return {messages.begin(), messages.begin() + static_cast<long>(std::min(n, messages.size()))};
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(Running, StartSequenceInTheLog) {
+  RunningService service;
+  ASSERT_TRUE(service.startRunning()) << service.folder.err();
+
+  auto messages = service.folder.logMessages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), kDatabaseOk);
+  // Below the settings table's own lines, byte for byte: the XML line, the
+  // start handler's lines and the banner.
+  const std::string dashes = "TS\t------------------------------------------------------------ \r\n";
+  std::string expectedEnd = "TS\tCarregando configura\xE7\xF5" "es XML\tOK\r\n"
+                            "TS\t[CARREGAR CONFIGURA\xC7\xD5" "ES]\r\n"
+                            "\r\n" +
+                            dashes + "TS\tSERVI\xC7O DE AUTENTICA\xC7\xC3O DO KORVATO\r\n" + dashes +
+                            "\r\n\r\n\r\n\r\n";
+  std::string log = maskTimestamps(service.folder.logBytes());
+  ASSERT_GE(log.size(), expectedEnd.size());
+  EXPECT_EQ(log.substr(log.size() - expectedEnd.size()), expectedEnd) << log;
+
+  service.process->signal(SIGTERM);
+  EXPECT_EQ(service.process->waitExit(kTimeout), 0);
+}
+
+struct Step {
+  int signal;
+  std::string reply;  // status reported once the signal is handled ("" for the last step)
+};
+
+struct Case {
+  std::string name;
+  std::vector<Step> steps;
+  std::vector<std::string> newestLines;
+};
+
+TEST(Running, ControlSignals) {
+  const std::vector<std::string> stopped = concat(kStopLines, {kDatabaseOk});
+  const Case cases[] = {
+      {"SIGTERM stops", {{SIGTERM, ""}}, stopped},
+      {"SIGINT stops", {{SIGINT, ""}}, stopped},
+      {"SIGPWR shuts down without the stop lines", {{SIGPWR, ""}}, {kDatabaseOk}},
+      {"pause, continue, stop", {{SIGUSR1, "STATUS=Paused"}, {SIGUSR2, "STATUS=Running"}, {SIGTERM, ""}}, stopped},
+      {"stop while paused", {{SIGUSR1, "STATUS=Paused"}, {SIGTERM, ""}}, stopped},
+      {"shutdown while paused", {{SIGUSR1, "STATUS=Paused"}, {SIGPWR, ""}}, {kDatabaseOk}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunningService service;
+    ASSERT_TRUE(service.startRunning()) << service.folder.err();
+    for (const auto& step : c.steps) {
+      service.process->signal(step.signal);
+      if (!step.reply.empty()) {
+        EXPECT_TRUE(service.notify.waitFor(step.reply, kTimeout)) << step.reply;
+      }
+    }
+    EXPECT_EQ(service.process->waitExit(kTimeout), 0);
+    EXPECT_EQ(top(service.folder.logMessages(), c.newestLines.size()), c.newestLines);
+  }
+}
+
+TEST(Running, StagedExecutableReplacesTheStoppedService) {
+  RunningService service;
+  ASSERT_TRUE(service.startRunning()) << service.folder.err();
+  const std::string newVersion = "#!/bin/sh\necho nova versão\n";
+  service.folder.writeFile("zurivezazoro.new", newVersion);
+
+  service.process->signal(SIGTERM);
+  EXPECT_EQ(service.process->waitExit(kTimeout), 0);
+  EXPECT_EQ(top(service.folder.logMessages(), 7),
+            concat({"Serviço atualizado!", "Existe uma nova versão do serviço"}, kStopLines));
+  EXPECT_TRUE(testing_support::waitUntil(
+      [&] { return !std::filesystem::exists(service.folder.path("zurivezazoro.new")); }, kTimeout));
+  EXPECT_TRUE(testing_support::readBytes(service.folder.exe()) == newVersion) << "the executable was not replaced";
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "e2e/ServiceFolder.h"
+
+#include <filesystem>
+#include <regex>
+
+#include "platform/Ansi.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+ServiceFolder::ServiceFolder(const std::string& name, bool withLogs) : folder_(root_ / (name + "/")) {
+  fs::create_directories(folder_);
+  fs::create_directories(unitFolder());
+  fs::copy_file(testing_support::buildPath("zurivezazoro"), exe());
+  if (withLogs) fs::create_directory(path("Logs"));
+}
+
+void ServiceFolder::writeFile(const std::string& relative, const std::string& bytes) const {
+  testing_support::writeBytes(path(relative), bytes);
+}
+
+void ServiceFolder::writeConfig(const std::string& servidor, const std::string& banco) const {
+  writeFile("config.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Configuracoes>\n"
+            "  <BancoLocal Servidor=\"" + servidor + "\" Banco=\"" + banco + "\" Usuario=\"SYSDBA\"/>\n"
+            "  <Zurivezazoro modoDebug=\"N\"/>\n"
+            "</Configuracoes>\n");
+}
+
+std::string ServiceFolder::logBytes() const {
+  std::string file = path("Logs/zurivezazoro.txt");
+  return fs::exists(file) ? testing_support::readBytes(file) : std::string();
+}
+
+std::vector<std::string> ServiceFolder::logMessages() const {
+  std::vector<std::string> messages;
+  std::string bytes = logBytes();
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find("\r\n", pos);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(pos, end - pos);
+    auto tab = line.find('\t');
+    messages.push_back(platform::ansiToUtf8(tab == std::string::npos ? line : line.substr(tab + 1)));
+    pos = end + 2;
+  }
+  return messages;
+}
+
+testing_support::ChildOptions ServiceFolder::options(const std::map<std::string, std::string>& env) const {
+  testing_support::ChildOptions o;
+  o.setEnv = {{"LC_ALL", "C.UTF-8"}, {"ZURIVEZAZORO_UNIT_DIR", unitFolder()}};  // never the system's units
+  for (const auto& [name, value] : env) o.setEnv[name] = value;
+  if (!o.setEnv.count("NOTIFY_SOCKET")) o.unsetEnv.push_back("NOTIFY_SOCKET");
+  o.stdoutPath = root_ / "stdout.txt";
+  o.stderrPath = root_ / "stderr.txt";
+  return o;
+}
+
+RunResult ServiceFolder::run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) const {
+  RunResult result;
+  {
+    auto child = start(args, env);
+    result.exitCode = child->waitExit(kTimeout).value_or(-1);
+  }
+  result.out = out();
+  result.err = err();
+  return result;
+}
+
+std::unique_ptr<testing_support::ChildProcess> ServiceFolder::start(const std::vector<std::string>& args,
+                                                                    const std::map<std::string, std::string>& env) const {
+  std::vector<std::string> argv{exe()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return std::make_unique<testing_support::ChildProcess>(argv, options(env));
+}
+
+std::string ServiceFolder::out() const { return testing_support::readBytes(root_ / "stdout.txt"); }
+std::string ServiceFolder::err() const { return testing_support::readBytes(root_ / "stderr.txt"); }
+
+std::string maskTimestamps(const std::string& logBytes) {
+  static const std::regex timestamp(R"((^|\n)\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\t)");
+  return std::regex_replace(logBytes, timestamp, "$1TS\t");
+}
+
+std::string shellWord(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace e2e

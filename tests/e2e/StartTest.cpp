@@ -1,0 +1,103 @@
+// Runs of the service that end by themselves: the start-up banner and a
+// start that fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e/ServiceFolder.h"
+#include "platform/Ansi.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::string kDashes = "TS\t------------------------------------------------------------ \r\n";
+// Newest first: the banner as it stands above the older content.
+const std::string kBanner = kDashes + "TS\tSERVI\xC7O DE AUTENTICA\xC7\xC3O DO KORVATO\r\n" + kDashes + "\r\n\r\n\r\n\r\n";
+const std::string kDatabaseMessage =
+    "Não é possível iniciar o serviço. Existe algum erro com a conexão com o banco de dados.";
+const std::string kConfigMessage =
+    "Não é possível iniciar o serviço. Existe algum erro com o arquivo de configurações.";
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+size_t indexOf(const std::vector<std::string>& messages, const std::string& text) {
+  for (size_t i = 0; i < messages.size(); ++i)
+    if (messages[i] == text) return i;
+  return messages.size();
+}
+
+// Without config.xml the service does not start: below the database message
+// (the newest line; the database start may add lines of its own above the
+// XML line) the log holds, byte for byte, the start handler's lines, the
+// banner and the older content.
+TEST(ServiceStart, ConfigurationMissing) {
+  ServiceFolder folder("Serviço de Laboratório");
+  const std::string old = "01/02/2020 10:11:12\tlinha antiga\r\n";
+  folder.writeFile("Logs/zurivezazoro.txt", old);
+
+  auto r = folder.run();
+  EXPECT_NE(r.exitCode, 0);
+
+  auto messages = folder.logMessages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), kDatabaseMessage);
+  std::string log = maskTimestamps(folder.logBytes());
+  std::string startLines = "TS\tCarregando configura\xE7\xF5" "es XML\tOK\r\n"
+                           "TS\tN\xE3o existe arquivo de configura\xE7\xE3o \"" +
+                           platform::utf8ToAnsi(folder.path("config.xml")) + "\"!\r\n"
+                           "TS\t[CARREGAR CONFIGURA\xC7\xD5" "ES]\r\n"
+                           "\r\n";
+  EXPECT_TRUE(endsWith(log, startLines + kBanner + "TS\tlinha antiga\r\n")) << log;
+  EXPECT_EQ(indexOf(messages, "Finalizando!"), messages.size());
+}
+
+TEST(ServiceStart, DatabaseUnreachable) {
+  ServiceFolder folder;
+  folder.writeConfig("", folder.path("nao-existe.fdb"));
+  auto r = folder.run();
+  EXPECT_NE(r.exitCode, 0);
+  auto messages = folder.logMessages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), kDatabaseMessage);
+  EXPECT_EQ(indexOf(messages, "Carregando configurações no DB\tOK"), messages.size());
+  EXPECT_LT(indexOf(messages, "Carregando configurações XML\tOK"), messages.size());
+}
+
+TEST(ServiceStart, ConfigurationNotWellFormed) {
+  ServiceFolder folder;
+  folder.writeFile("config.xml", "<Configuracoes><BancoLocal Servidor=\"x\"></Configuracoes>");
+  auto r = folder.run();
+  EXPECT_NE(r.exitCode, 0);
+  auto messages = folder.logMessages();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0], kConfigMessage);
+  EXPECT_EQ(messages[1].rfind("TGlobal.loadConfigXML() -> Erro: ", 0), 0u) << messages[1];
+  EXPECT_EQ(messages[2], "[CARREGAR CONFIGURAÇÕES]");
+}
+
+// Without the Logs folder nothing can be logged: the errors that escape the
+// creation and start handlers go to syslog and stderr under the service name.
+TEST(ServiceStart, LogFolderMissingIsReportedToTheSystem) {
+  ServiceFolder folder("Korvato", false);
+  auto r = folder.run();
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("KorvatoZurivezazoro: Error: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("KorvatoZurivezazoro: Service failed on start: "), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path("temp")));
+}
+
+TEST(ServiceStart, SecondLogIsDeletedAtEveryStart) {
+  const std::vector<std::vector<std::string>> runs = {{}, {"/install", "/silent"}, {"/uninstall", "/silent"}};
+  ServiceFolder folder;
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.empty() ? "service run" : args[0]);
+    folder.writeFile("Logs/Zurivezazoro2.txt", "x");
+    folder.run(args);
+    EXPECT_FALSE(std::filesystem::exists(folder.path("Logs/Zurivezazoro2.txt")));
+  }
+}
+
+}  // namespace

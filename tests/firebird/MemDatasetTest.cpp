@@ -1,0 +1,124 @@
+#include "platform/firebird/MemDataset.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fb::FieldType;
+using fb::Variant;
+
+std::vector<fb::FieldDef> sampleDefs() {
+  return {{"ID", FieldType::Integer, 0, 0, true},
+          {"NOME", FieldType::Text, 40},
+          {"VALOR", FieldType::Decimal, 0, -2},
+          {"QUANDO", FieldType::TimeStamp},
+          {"NOTA", FieldType::Blob}};
+}
+
+class MemDatasetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ds.setFieldDefs(sampleDefs());
+    ds.createDataSet();
+  }
+  void add(Variant id, Variant nome, Variant valor = {}, Variant quando = {}, Variant nota = {}) {
+    ds.append();
+    ds.setField(0, id);
+    ds.setField(1, nome);
+    ds.setField(2, valor);
+    ds.setField(3, quando);
+    ds.setField(4, nota);
+    ds.post();
+  }
+  fb::MemDataset ds;
+};
+
+TEST_F(MemDatasetTest, StartsEmptyWithItsColumns) {
+  EXPECT_TRUE(ds.active());
+  EXPECT_TRUE(ds.eof());
+  EXPECT_EQ(ds.recordCount(), 0);
+  EXPECT_EQ(ds.fieldName(1), "NOME");
+  EXPECT_TRUE(ds.field(0).isNull());
+  EXPECT_EQ(ds.fieldAsText("nome"), "");
+}
+
+TEST_F(MemDatasetTest, PostedRowsKeepTheirValuesAndTypes) {
+  fb::TimeStamp ts{{2024, 2, 1}, {9, 5, 3, 70}};
+  add(1, "um", fb::Decimal{1234, -2}, ts, std::string(300000, 'x'));
+  add(2, "dois");
+  EXPECT_EQ(ds.recordCount(), 2);
+  EXPECT_EQ(ds.field(0), Variant(2));  // the posted row is current
+  ds.first();
+  EXPECT_EQ(ds.field(0), Variant(1));
+  EXPECT_EQ(ds.field(1), Variant("um"));
+  EXPECT_EQ(ds.field(2), Variant(fb::Decimal{1234, -2}));
+  EXPECT_EQ(ds.field(3), Variant(ts));
+  EXPECT_EQ(ds.field(4).text().size(), 300000u);
+  ds.next();
+  EXPECT_FALSE(ds.eof());
+  EXPECT_TRUE(ds.field(2).isNull());
+  EXPECT_EQ(ds.fieldAsText("VALOR"), "");
+  ds.next();
+  EXPECT_TRUE(ds.eof());
+}
+
+TEST_F(MemDatasetTest, CancelDropsTheAppendedRow) {
+  add(1, "um");
+  ds.append();
+  ds.setField(0, 2);
+  ds.cancel();
+  EXPECT_EQ(ds.recordCount(), 1);
+  EXPECT_EQ(ds.field(0), Variant(1));
+}
+
+TEST_F(MemDatasetTest, FailedPostLeavesTheColumnsEven) {
+  ds.append();
+  ds.setField(1, "sem id");
+  EXPECT_THROW(ds.post(), std::runtime_error);  // required field left null
+  ds.cancel();
+  ds.append();
+  ds.setField(0, 7);
+  ds.setField(2, "não é número");
+  EXPECT_THROW(ds.post(), std::runtime_error);
+  ds.cancel();
+  add(3, "três");
+  ds.first();
+  EXPECT_EQ(ds.recordCount(), 1);
+  EXPECT_EQ(ds.fieldAsText("nome"), "três");
+}
+
+TEST_F(MemDatasetTest, LocateIgnoresLetterCaseIncludingAccents) {
+  add(1, "Configuração");
+  add(2, "DATA");
+  add(3, Variant());
+  EXPECT_TRUE(ds.locate("NOME", "CONFIGURAÇÃO"));
+  EXPECT_EQ(ds.field(0), Variant(1));
+  EXPECT_TRUE(ds.locate("nome", "data"));
+  EXPECT_EQ(ds.field(0), Variant(2));
+  EXPECT_FALSE(ds.locate("NOME", "dat"));
+  EXPECT_TRUE(ds.locate("ID", "3"));
+  EXPECT_THROW(ds.locate("FALTA", "x"), std::runtime_error);
+  EXPECT_THROW(ds.fieldAsText("FALTA"), std::runtime_error);
+}
+
+TEST_F(MemDatasetTest, DefinitionsCopyAndCloseKeepsThem) {
+  fb::MemDataset copy;
+  copy.copyFieldDefs(ds);
+  EXPECT_EQ(copy.fieldDefs(), sampleDefs());
+  add(1, "um");
+  ds.close();
+  EXPECT_FALSE(ds.active());
+  EXPECT_EQ(ds.fieldCount(), 5);
+  EXPECT_THROW(ds.append(), std::runtime_error);
+  fb::MemDataset empty;
+  EXPECT_THROW(empty.createDataSet(), std::runtime_error);
+}
+
+TEST_F(MemDatasetTest, ValuesAreConvertedToTheColumnType) {
+  add("42", 17, 1.5, fb::TimeStamp{{2024, 1, 2}, {}});
+  EXPECT_EQ(ds.field(0), Variant(42));
+  EXPECT_EQ(ds.field(1), Variant("17"));
+  EXPECT_EQ(ds.field(2), Variant(fb::Decimal{150, -2}));
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include "platform/firebird/Query.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/firebird/Database.h"
+#include "platform/firebird/DatabaseInfo.h"
+#include "platform/firebird/Transaction.h"
+#include "support/FirebirdTestDb.h"
+
+namespace {
+
+using fb::Variant;
+using testing_support::FirebirdTestDb;
+
+class QueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.exec({"create table t (id integer not null primary key, s smallint, b bigint, d double precision, "
+             "n numeric(15,2), c char(5), v varchar(100), dt date, tm time, ts timestamp, "
+             "tb blob sub_type text, bb blob sub_type binary, flag boolean)"});
+  }
+  FirebirdTestDb db;
+  FirebirdTestDb::Connection conn{db.connectionString()};
+};
+
+TEST_F(QueryTest, EveryTypeRoundTripsThroughNamedParameters) {
+  fb::TimeStamp ts{{2024, 2, 1}, {9, 5, 3, 70}};
+  std::string bigText(100000, 'a');  // larger than one blob segment
+  bigText += "ção";
+  fb::Query ins(&conn.db);
+  ins.setSQL("insert into t values (:id, :s, :b, :d, :n, :c, :v, :dt, :tm, :ts, :tb, :bb, :flag)");
+  std::vector<std::pair<std::string, Variant>> values = {
+      {"id", 1},           {"s", -7},           {"b", int64_t{9000000000}}, {"d", 2.5},
+      {"n", fb::Decimal{-123456, -2}},          {"c", "ção"},               {"v", "ação – ok"},
+      {"dt", fb::Date{1899, 12, 30}},           {"tm", fb::Time{23, 59, 58, 1234}},
+      {"ts", ts},          {"tb", bigText},     {"bb", std::string("\0\x01\xff", 3)}, {"flag", 1}};
+  for (auto& [name, value] : values) ins.setParam(name, value);
+  ins.execute();
+
+  fb::Query sel(&conn.db);
+  sel.setSQL("select * from t");
+  sel.open();
+  ASSERT_FALSE(sel.eof());
+  for (size_t i = 0; i < values.size(); ++i) {
+    Variant expected = values[i].second;
+    if (values[i].first == "c") expected = Variant("ção  ");  // CHAR keeps its padding in characters
+    EXPECT_EQ(sel.field(static_cast<int>(i)), expected) << values[i].first;
+  }
+  sel.next();
+  EXPECT_TRUE(sel.eof());
+}
+
+TEST_F(QueryTest, NullsAndTextIntoTypedColumnsAreConvertedByTheServer) {
+  fb::Query ins(&conn.db);
+  ins.setSQL("insert into t (id, d, n, dt, tb) values (:id, :d, :n, :dt, :tb)");
+  ins.setParam("id", "5");
+  ins.setParam("d", "0.5");
+  ins.setParam("n", 3);
+  ins.setParam("dt", "2024-02-01");
+  ins.setParam("tb", 12);
+  ins.execute();
+  fb::Query sel(&conn.db);
+  sel.setSQL("select id, d, n, dt, tb, v from t");
+  sel.open();
+  EXPECT_EQ(sel.field(0), Variant(5));
+  EXPECT_EQ(sel.field(1), Variant(0.5));
+  EXPECT_EQ(sel.field(2), Variant(fb::Decimal{300, -2}));
+  EXPECT_EQ(sel.field(3), Variant(fb::Date{2024, 2, 1}));
+  EXPECT_EQ(sel.field(4), Variant("12"));
+  EXPECT_TRUE(sel.field(5).isNull());
+}
+
+TEST_F(QueryTest, NameUsedTwiceBindsEveryPlaceAndUnknownNameIsAnError) {
+  fb::Query q(&conn.db);
+  q.setSQL("select 1 from rdb$database where :x = 3 and :X + 1 = 4");
+  EXPECT_EQ(q.paramNames(), std::vector<std::string>{"x"});
+  q.setParam("x", 3);
+  q.open();
+  EXPECT_EQ(q.recordCount(), 1);
+  EXPECT_THROW(q.setParam("y", 1), fb::Error);
+}
+
+TEST_F(QueryTest, ParametersExistAfterAFailedPrepare) {
+  fb::Query q(&conn.db);
+  q.setSQL("select * from missing_table where a = :a");
+  try {
+    q.prepare();
+    FAIL() << "prepare should fail";
+  } catch (const fb::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("Table unknown"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("MISSING_TABLE"), std::string::npos) << e.what();
+  }
+  EXPECT_NO_THROW(q.setParam("a", 1));
+  EXPECT_TRUE(q.fieldDefs().empty());
+}
+
+TEST_F(QueryTest, FieldDefinitionsAfterPrepare) {
+  fb::Query q(&conn.db);
+  q.setSQL("select id, n, v as nome, tb, t.id, cast(null as integer) from t");
+  q.prepare();
+  const auto& defs = q.fieldDefs();
+  ASSERT_EQ(defs.size(), 6u);
+  EXPECT_EQ(defs[0], (fb::FieldDef{"ID", fb::FieldType::Integer, 0, 0, true}));
+  EXPECT_EQ(defs[1], (fb::FieldDef{"N", fb::FieldType::Decimal, 0, -2, false}));
+  EXPECT_EQ(defs[2], (fb::FieldDef{"NOME", fb::FieldType::Text, 100, 0, false}));
+  EXPECT_EQ(defs[3].type, fb::FieldType::Blob);
+  EXPECT_EQ(defs[4].name, "ID_1");
+  EXPECT_EQ(q.fieldIndex("nome"), 2);
+}
+
+TEST_F(QueryTest, OpenWalksRowsAndCountsZeroOrMore) {
+  db.exec({"insert into t (id) values (1)", "insert into t (id) values (2)"});
+  fb::Query q(&conn.db);
+  q.setSQL("select id from t where id > :m order by id");
+  q.setParam("m", 5);
+  q.open();
+  EXPECT_TRUE(q.eof());
+  EXPECT_EQ(q.recordCount(), 0);
+  q.setSQL("select id from t order by id");
+  q.open();
+  std::vector<int64_t> ids;
+  for (; !q.eof(); q.next()) ids.push_back(q.field(0).integer());
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2}));
+  EXPECT_NE(q.recordCount(), 0);
+  q.close();
+  EXPECT_FALSE(q.active());
+  EXPECT_THROW(q.field(0), fb::Error);
+}
+
+TEST_F(QueryTest, SqlTextReadsBackAsCrLfLines) {
+  fb::Query q;
+  q.setSQL("select 1\nfrom rdb$database\r\nwhere 1 = 1\r");
+  EXPECT_EQ(q.sql(), "select 1\r\nfrom rdb$database\r\nwhere 1 = 1\r\n");
+  q.setSQL("");
+  EXPECT_EQ(q.sql(), "");
+  EXPECT_EQ(fb::sqlLines("a\n\nb"), "a\r\n\r\nb\r\n");
+}
+
+TEST_F(QueryTest, ExecuteRunsStatementsThatReturnRowsAndRejectsEmptyText) {
+  fb::Query q(&conn.db);
+  q.setSQL("with x as (select 1 as a from rdb$database) select a from x");
+  EXPECT_NO_THROW(q.execute());
+  EXPECT_FALSE(q.active());
+  q.setSQL("  \r\n");
+  EXPECT_THROW(q.execute(), fb::Error);
+  fb::Query unbound;
+  unbound.setSQL("select 1 from rdb$database");
+  EXPECT_THROW(unbound.open(), fb::Error);
+}
+
+TEST_F(QueryTest, DatabaseOpensOnFirstUseAndNothingCommitsByItself) {
+  EXPECT_FALSE(conn.db.connected());
+  {
+    fb::Query ins(&conn.db);
+    ins.setSQL("insert into t (id) values (1)");
+    ins.execute();
+  }
+  EXPECT_TRUE(conn.db.connected());
+  EXPECT_TRUE(conn.tr.inTransaction());
+  conn.db.close();  // rolls the insert back
+  EXPECT_FALSE(conn.tr.inTransaction());
+
+  fb::Query sel(&conn.db);
+  sel.setSQL("select count(*) from t");
+  sel.open();
+  EXPECT_EQ(sel.field(0), Variant(0));
+}
+
+TEST_F(QueryTest, BlobParameterFromAStreamAndStaleHandlesAfterReconnect) {
+  std::stringstream content;
+  content << std::string(70000, 'z');
+  content.seekg(100);  // the whole stream is taken, from its start
+  fb::Query ins(&conn.db);
+  ins.setSQL("insert into t (id, bb) values (1, :bb)");
+  ins.setParamBlob("bb", content);
+  ins.execute();
+  conn.tr.commit();
+  conn.db.close();
+  ins.setParam("bb", Variant());
+  ins.setSQL("insert into t (id, bb) values (2, :bb)");
+  ins.execute();  // prepared again on the new attachment
+  fb::Query sel(&conn.db);
+  sel.setSQL("select bb from t order by id");
+  sel.open();
+  EXPECT_EQ(sel.field(0).text().size(), 70000u);
+  sel.next();
+  EXPECT_TRUE(sel.field(0).isNull());
+}
+
+TEST(Connection, EmbeddedFormsAndServerErrorText) {
+  FirebirdTestDb db;
+  for (std::string cs : {db.connectionString(), db.path()}) {
+    FirebirdTestDb::Connection conn(cs);
+    conn.db.open();
+    EXPECT_TRUE(conn.db.connected()) << cs;
+    fb::DatabaseInfo info(&conn.db);
+    EXPECT_NE(info.serverVersion().find("Firebird"), std::string::npos);
+    EXPECT_GE(info.pageSize(), 4096);
+    conn.db.close();
+    EXPECT_FALSE(conn.db.connected());
+  }
+  FirebirdTestDb::Connection missing(":" + db.folder() + "nothing.fdb");
+  try {
+    missing.db.open();
+    FAIL() << "open should fail";
+  } catch (const fb::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("nothing.fdb"), std::string::npos) << e.what();
+  }
+  FirebirdTestDb::Connection badParam(db.connectionString(), {"colour=blue"});
+  EXPECT_THROW(badParam.db.open(), fb::Error);
+}
+
+TEST(Transaction, ParameterNamesBuildTheBlock) {
+  EXPECT_EQ(fb::transactionParameterBlock({"read_committed", "rec_version", "nowait"}),
+            fb::transactionParameterBlock({"isc_tpb_read_committed", " REC_VERSION", "isc_tpb_nowait"}));
+  EXPECT_NO_THROW(fb::transactionParameterBlock({"concurrency", "wait", "lock_timeout=5", "read", "write"}));
+  EXPECT_THROW(fb::transactionParameterBlock({"read_commited"}), fb::Error);
+}
+
+TEST(Transaction, NoWaitReportsAConflictAndCommitMakesWorkVisible) {
+  FirebirdTestDb db;
+  db.exec({"create table k (id integer primary key, v integer)", "insert into k values (1, 0)"});
+  FirebirdTestDb::Connection a(db.connectionString()), b(db.connectionString());
+  fb::Query ua(&a.db), ub(&b.db);
+  ua.setSQL("update k set v = 1 where id = 1");
+  ua.execute();
+  ub.setSQL("update k set v = 2 where id = 1");
+  try {
+    ub.execute();
+    FAIL() << "a no-wait update of a locked row should fail";
+  } catch (const fb::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("deadlock"), std::string::npos) << e.what();
+  }
+  a.tr.commit();
+  EXPECT_FALSE(a.tr.inTransaction());
+  fb::Query sb(&b.db);
+  sb.setSQL("select v from k");
+  sb.open();
+  EXPECT_EQ(sb.field(0), Variant(1));  // read committed sees the commit
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The HTTP client against loopback servers: plain and TLS, pinned versions,
+// certificate checks, error statuses, the multipart request's framing.
+#include "platform/http/HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <ostream>
+
+#include "platform/http/HttpError.h"
+#include "support/TestCertificates.h"
+#include "support/TestServer.h"
+
+namespace {
+
+using platform::http::ClientOptions;
+using platform::http::HttpClient;
+using platform::http::HttpError;
+using platform::http::MultipartForm;
+using platform::http::TlsVersion;
+using testing_support::ServerOptions;
+using testing_support::TestCertificates;
+using testing_support::TestServer;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("ZURIVEZAZORO_CA_FILE", certs.caFile().c_str(), 1); }
+  void TearDown() override { ::unsetenv("ZURIVEZAZORO_CA_FILE"); }
+
+  ServerOptions tlsServer(const std::string& versions) {
+    ServerOptions options;
+    options.tls = versions;
+    options.certFile = certs.certFile();
+    options.keyFile = certs.keyFile();
+    return options;
+  }
+  static ClientOptions withTls(std::optional<TlsVersion> tls) {
+    ClientOptions options;
+    options.tls = tls;
+    return options;
+  }
+
+  TestCertificates certs;
+};
+
+TEST_F(HttpClientTest, GetReturnsTheBodyBytesUnchanged) {
+  TestServer server({});
+  EXPECT_EQ(HttpClient().get(server.url("/x")), "resposta \xe9 ok");
+}
+
+TEST_F(HttpClientTest, ErrorStatusIsAnErrorAndItsBodyStaysOut) {
+  ServerOptions options;
+  options.status = 500;
+  TestServer server(options);
+  MultipartForm form;
+  form.addText("a", "b");
+  std::string answer = "before";
+  try {
+    HttpClient().post(server.url("/form"), form, answer);
+    FAIL() << "no error";
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.kind(), HttpError::Kind::Status);
+    EXPECT_EQ(e.status(), 500);
+    EXPECT_STREQ(e.what(), "HTTP/1.1 500 Internal Server Error");
+  }
+  EXPECT_EQ(answer, "before");
+  EXPECT_THROW(HttpClient().get(server.url("/x")), HttpError);
+}
+
+struct PinCase {
+  const char* server;
+  TlsVersion client;
+  const char* negotiated;  // nullptr: the handshake fails
+};
+
+void PrintTo(const PinCase& c, std::ostream* os) {
+  static const char* const kClient[] = {"default", "1.1", "1.2", "1.3"};
+  *os << "server_" << c.server << "_client_" << kClient[static_cast<int>(c.client)];
+}
+
+class TlsPinning : public HttpClientTest, public ::testing::WithParamInterface<PinCase> {};
+
+TEST_P(TlsPinning, ConnectsOnlyWithTheAllowedVersion) {
+  TestServer server(tlsServer(GetParam().server));
+  HttpClient client(withTls(GetParam().client));
+  if (GetParam().negotiated) {
+    EXPECT_EQ(client.get(server.url("/p")), "resposta \xe9 ok");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].tlsVersion, GetParam().negotiated);
+  } else {
+    try {
+      client.get(server.url("/p"));
+      FAIL() << "handshake succeeded";
+    } catch (const HttpError& e) {
+      EXPECT_NE(std::string(e.what()).find("SSL"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(server.requests().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, TlsPinning,
+                         ::testing::Values(PinCase{"1.2", TlsVersion::Tls13, nullptr},
+                                           PinCase{"1.2", TlsVersion::Tls12, "TLSv1.2"},
+                                           PinCase{"1.2", TlsVersion::Default, "TLSv1.2"},
+                                           PinCase{"1.3", TlsVersion::Tls12, nullptr},
+                                           PinCase{"1.3", TlsVersion::Tls13, "TLSv1.3"},
+                                           PinCase{"1.3", TlsVersion::Default, "TLSv1.3"},
+                                           // Debian's OpenSSL refuses TLS 1.1 at its security level.
+                                           PinCase{"any", TlsVersion::Tls11, nullptr}));
+
+TEST_F(HttpClientTest, UntrustedOrMismatchedCertificatesAreRefused) {
+  TestServer trusted(tlsServer("any"));
+  ServerOptions otherName = tlsServer("any");
+  otherName.certFile = certs.otherCertFile();
+  otherName.keyFile = certs.otherKeyFile();
+  TestServer mismatched(otherName);
+
+  auto failure = [](const std::string& url, ClientOptions options) {
+    try {
+      HttpClient(std::move(options)).get(url);
+    } catch (const HttpError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  ClientOptions noExtraCa = withTls(TlsVersion::Default);
+  noExtraCa.extraCaFile.clear();
+  EXPECT_NE(failure(trusted.url("/"), noExtraCa).find("SSL"), std::string::npos);
+  EXPECT_NE(failure(mismatched.url("/"), withTls(TlsVersion::Default)).find("SSL"), std::string::npos);
+  EXPECT_TRUE(trusted.requests().empty());
+  EXPECT_TRUE(mismatched.requests().empty());
+}
+
+TEST_F(HttpClientTest, WithoutTlsTransportHttpsIsRefusedBeforeConnecting) {
+  TestServer server(tlsServer("any"));
+  EXPECT_THROW(HttpClient(withTls(std::nullopt)).get(server.url("/")), HttpError);
+  EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(HttpClientTest, PostCarriesLengthEncodingHeaderAndNamesAsGiven) {
+  TestServer server({});
+  MultipartForm form;
+  form.addText("nome com espaço\\barra", "v");
+  form.addFile("dados.xml", "dados.xml", "text/xml; charset=us-ascii", std::string("<a/>\0\r\n", 7));
+  ClientOptions options;
+  options.contentEncoding = "utf-8";
+  std::string answer;
+  HttpClient(options).post(server.url("/form"), form, answer);
+  EXPECT_EQ(answer, "resposta \xe9 ok");
+
+  std::string raw = server.rawRequest(1);
+  auto headerEnd = raw.find("\r\n\r\n");
+  std::string head = raw.substr(0, headerEnd + 2);
+  std::string body = raw.substr(headerEnd + 4);
+  EXPECT_NE(head.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nContent-Encoding: utf-8\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nContent-Type: multipart/form-data; boundary="), std::string::npos) << head;
+  EXPECT_EQ(head.find("Expect:"), std::string::npos) << head;
+  EXPECT_EQ(head.find("Transfer-Encoding:"), std::string::npos) << head;
+  EXPECT_NE(body.find("name=\"nome com espaço\\barra\""), std::string::npos) << body;
+  EXPECT_NE(body.find("name=\"dados.xml\"; filename=\"dados.xml\""), std::string::npos) << body;
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/Ansi.h"
+#include "platform/FileSystem.h"
+#include "service/SelfUpdate.h"
+#include "service/UGlobal.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+namespace {
+
+constexpr auto kTimeout = 30s;
+
+TEST(WindowsUpdateBatch, SixLinesByteForByte) {
+  std::string exe = "C:\\Apps\\Svc.EXE";
+  auto batch = windowsUpdateBatch(exe, stagedPathWindows(exe));
+  EXPECT_EQ(batch.path, "C:\\Apps\\updateAut.bat");
+  EXPECT_EQ(batch.text,
+            ":label1\r\n"
+            "@echo off\r\n"
+            "del \"C:\\Apps\\Svc.EXE\"\r\n"
+            "if Exist \"C:\\Apps\\Svc.EXE\" goto Label1\r\n"
+            "Move \"c:\\apps\\svc.new\" \"C:\\Apps\\Svc.EXE\"\r\n"
+            "del \"C:\\Apps\\updateAut.bat\"\r\n");
+}
+
+TEST(WindowsUpdateBatch, PathsWithBlanksStayQuotedInTheAnsiCodePage) {
+  std::string exe = "D:\\Laboratório Central\\Korvato Serviço.exe";
+  auto batch = windowsUpdateBatch(exe, stagedPathWindows(exe));
+  EXPECT_EQ(batch.path, "D:\\Laboratório Central\\updateAut.bat");
+  EXPECT_EQ(batch.text,
+            ":label1\r\n"
+            "@echo off\r\n"
+            "del \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\"\r\n"
+            "if Exist \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\" goto Label1\r\n"
+            "Move \"d:\\laborat\xF3rio central\\korvato servi\xE7o.new\" \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\"\r\n"
+            "del \"D:\\Laborat\xF3rio Central\\updateAut.bat\"\r\n");
+}
+
+TEST(ShellQuote, SingleQuotesWithQuoteEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "''"},
+      {"/opt/a b/svc", "'/opt/a b/svc'"},
+      {"it's", "'it'\\''s'"},
+      {"$HOME `x` \"q\" \\ *", "'$HOME `x` \"q\" \\ *'"},
+  };
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(shellQuote(text), quoted) << text;
+  // and the shell reads each back unchanged
+  testing_support::TempDir dir;
+  for (const auto& [text, quoted] : cases) {
+    ASSERT_EQ(testing_support::runShell("printf %s " + quoted + " > '" + dir.path() + "out'"), 0);
+    EXPECT_EQ(readBytes(dir / "out"), text);
+  }
+}
+
+// A folder whose name needs every kind of care in a shell script.
+class UpdateFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = dir / "Laboratório d'Água $HOME \"x\" `y`/";
+    std::filesystem::create_directories(folder);
+    exe = folder + "zurivezazoro";
+    staged = stagedPathLinux(exe);
+    writeBytes(exe, "old version");
+    ::chmod(exe.c_str(), 0750);
+    writeBytes(staged, "new version");
+    ::chmod(staged.c_str(), 0600);
+  }
+  void runScriptAgainstAnEndingProcess(bool reapFirst);
+  std::string scriptPath() const { return folder + "updateAut.sh"; }
+  bool updated() const { return !platform::fileExists(staged) && !platform::fileExists(scriptPath()); }
+  void expectReplaced() const {
+    EXPECT_EQ(readBytes(exe), "new version");
+    struct stat st{};
+    ASSERT_EQ(::stat(exe.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    EXPECT_FALSE(platform::fileExists(staged));
+    EXPECT_FALSE(platform::fileExists(scriptPath()));
+  }
+
+  testing_support::TempDir dir;
+  std::string folder, exe, staged;
+};
+
+// The script waits for as long as the process lives; once the process has
+// ended (reaped, or still a zombie) it moves the staged file and goes.
+void UpdateFolder::runScriptAgainstAnEndingProcess(bool reapFirst) {
+  ChildProcess service({"/bin/sleep", "300"}, {});
+  auto script = linuxUpdateScript(exe, staged, service.pid(), 0750);
+  EXPECT_EQ(script.path, scriptPath());
+  writeBytes(script.path, script.text);
+  ChildProcess sh({"/bin/sh", script.path}, {});
+  EXPECT_EQ(readBytes(exe), "old version");  // the process still lives
+
+  service.signal(SIGKILL);
+  if (reapFirst) {
+    ASSERT_TRUE(service.waitExit(kTimeout));
+  }
+  EXPECT_EQ(sh.waitExit(kTimeout), 0);
+  expectReplaced();
+}
+
+TEST_F(UpdateFolder, ScriptReplacesTheExecutableOnceTheProcessIsGone) { runScriptAgainstAnEndingProcess(true); }
+TEST_F(UpdateFolder, ScriptTakesAZombieForEnded) { runScriptAgainstAnEndingProcess(false); }
+
+TEST_F(UpdateFolder, ScriptGivesUpAfterItsLimitAndKeepsTheStagedFile) {
+  ChildProcess service({"/bin/sleep", "300"}, {});
+  auto script = linuxUpdateScript(exe, staged, service.pid(), 0750, 2);
+  writeBytes(script.path, script.text);
+  ChildProcess sh({"/bin/sh", script.path}, {});
+  EXPECT_EQ(sh.waitExit(kTimeout), 1);
+  EXPECT_EQ(readBytes(exe), "old version");
+  EXPECT_EQ(readBytes(staged), "new version");
+  EXPECT_FALSE(platform::fileExists(scriptPath()));
+}
+
+// updateService in a process that ends right after it: the detached script
+// (replacing an older one of its name) does the rest.
+TEST_F(UpdateFolder, UpdateServiceStartsTheScriptDetached) {
+  writeBytes(scriptPath(), "echo an older script\n");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    updateService(exe, staged);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(testing_support::waitUntil([&] { return updated(); }, kTimeout));
+  expectReplaced();
+}
+
+TEST(UpdateService, ScriptNotWrittenGoesToTheServiceLog) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directory(dir / "Logs");
+  global = std::make_unique<TGlobal>(dir / "zurivezazoro");
+  updateService("/nonexistent folder/zurivezazoro", "/nonexistent folder/zurivezazoro.new");
+  std::string log = readBytes(dir / "Logs/zurivezazoro.txt");
+  global.reset();
+  auto tab = log.find('\t');
+  ASSERT_NE(tab, std::string::npos);
+  EXPECT_EQ(platform::ansiToUtf8(log.substr(tab + 1)),
+            "Erro ao tentar atualizar a versão do serviço! Erro: /nonexistent folder/updateAut.sh: "
+            "No such file or directory\r\n");
+}
+
+}  // namespace

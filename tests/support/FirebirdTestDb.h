@@ -1,0 +1,68 @@
+#pragma once
+// A fresh Firebird database file per test, created through the embedded
+// engine in a temporary folder, with helpers to set it up. Header-only: the
+// test folders that use it link the Firebird components themselves.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/firebird/Database.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+#include "support/TempDir.h"
+
+namespace testing_support {
+
+class FirebirdTestDb {
+ public:
+  FirebirdTestDb() : path_(dir_ / "test.fdb") {
+    fb::Database db;
+    db.setConnectionString(path_);
+    db.setParams({"user_name=SYSDBA"});
+    db.createDatabase();
+  }
+  const std::string& path() const { return path_; }
+  const std::string& folder() const { return dir_.path(); }
+  // The embedded default form of the connection string.
+  std::string connectionString() const { return ":" + path_; }
+
+  // Runs each statement in its own committed transaction.
+  void exec(const std::vector<std::string>& statements) const {
+    fb::Database db;
+    fb::Transaction tr;
+    db.setConnectionString(path_);
+    db.setParams({"user_name=SYSDBA"});
+    db.setDefaultTransaction(&tr);
+    for (const std::string& sql : statements) {
+      fb::Query q(&db);
+      q.setSQL(sql);
+      q.execute();
+      tr.commit();
+    }
+  }
+
+  // A connection to this database with its own default transaction.
+  struct Connection {
+    fb::Database db;
+    fb::Transaction tr;
+    explicit Connection(const std::string& connectionString, std::vector<std::string> params = {"user_name=SYSDBA"}) {
+      db.setConnectionString(connectionString);
+      db.setParams(std::move(params));
+      db.setDefaultTransaction(&tr);
+      tr.setParams({"read_committed", "rec_version", "nowait"});
+    }
+  };
+
+ private:
+  TempDir dir_;
+  std::string path_;
+};
+
+// Password of the Firebird server on 127.0.0.1 that the test script starts;
+// empty when no server was started for this run.
+inline std::string firebirdServerPassword() {
+  const char* p = std::getenv("ZURI_FB_SERVER_PASSWORD");
+  return p ? p : "";
+}
+
+}  // namespace testing_support

@@ -1,0 +1,60 @@
+#include "support/NotifySocket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace testing_support {
+namespace {
+
+bool hasLine(const std::string& message, const std::string& line) {
+  size_t pos = 0;
+  while (pos <= message.size()) {
+    size_t end = message.find('\n', pos);
+    if (end == std::string::npos) end = message.size();
+    if (message.compare(pos, end - pos, line) == 0) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+NotifySocket::NotifySocket() : path_(dir_ / "notify") {
+  fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) throw std::runtime_error("socket failed");
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path_.size() >= sizeof addr.sun_path) throw std::runtime_error("socket path too long");
+  std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind failed");
+}
+
+NotifySocket::~NotifySocket() { ::close(fd_); }
+
+bool NotifySocket::receiveOne(std::chrono::milliseconds timeout) {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
+  char buffer[4096];
+  ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+  if (n < 0) return false;
+  messages_.emplace_back(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+bool NotifySocket::waitFor(const std::string& text, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    while (seen_ < messages_.size())
+      if (hasLine(messages_[seen_++], text)) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    receiveOne(left);
+  }
+}
+
+}  // namespace testing_support

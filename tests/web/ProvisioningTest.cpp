@@ -1,0 +1,171 @@
+// TLS library provisioning with temporary install and executable folders and
+// a loopback update server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+#include "WebTestSupport.h"
+#include "platform/FileSystem.h"
+#include "support/TempDir.h"
+#include "support/TestServer.h"
+#include "web/UFuncoesUteis.h"
+
+namespace {
+
+using testing_support::readBytes;
+using testing_support::ServerOptions;
+using testing_support::TempDir;
+using testing_support::TestServer;
+using testing_support::writeBytes;
+
+const std::string kLoadFailure = "UnZip() -> Não foi possível carregar a biblioteca Korvato.DLL";
+
+// What stands in the executable's folder: content of the file, or "-" for none.
+std::string contentOf(const std::string& path) { return platform::fileExists(path) ? readBytes(path) : "-"; }
+
+struct Folders {
+  TempDir root;
+  std::string first = root / "inst-a/";
+  std::string second = root / "inst-b/";
+  std::string exe = root / "exe/";
+  Folders() {
+    for (const std::string& f : {first, second, exe}) std::filesystem::create_directory(f);
+  }
+  ProvisioningSettings settings(const std::string& server, const std::string& sha256) const {
+    return {{first, second}, exe, server, sha256};
+  }
+};
+
+struct InstallCase {
+  const char* what;
+  std::vector<std::string> firstFolder, secondFolder, alreadyBesideExecutable;
+  std::string crypto, ssl;  // expected beside the executable afterwards
+};
+
+void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.what; }
+
+class ProvisionFromInstallFolder : public ::testing::TestWithParam<InstallCase> {};
+
+TEST_P(ProvisionFromInstallFolder, CopiesWithoutOverwritingAndDownloadsNothing) {
+  Folders folders;
+  for (const std::string& f : GetParam().firstFolder) writeBytes(folders.first + f, "a:" + f);
+  for (const std::string& f : GetParam().secondFolder) writeBytes(folders.second + f, "b:" + f);
+  for (const std::string& f : GetParam().alreadyBesideExecutable) writeBytes(folders.exe + f, "old");
+  // An update server that cannot be reached: true can only come from the copies.
+  std::string unreachable = "http://127.0.0.1:" + std::to_string(testing_support::unusedPort());
+
+  EXPECT_TRUE(provideSSLLibraries(folders.settings(unreachable, "")));
+  EXPECT_EQ(contentOf(folders.exe + "libcrypto.so.3"), GetParam().crypto);
+  EXPECT_EQ(contentOf(folders.exe + "libssl.so.3"), GetParam().ssl);
+}
+
+const std::vector<std::string> kBoth = {"libcrypto.so.3", "libssl.so.3"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProvisionFromInstallFolder,
+    ::testing::Values(InstallCase{"both_folders_first_wins", kBoth, kBoth, {}, "a:libcrypto.so.3", "a:libssl.so.3"},
+                      InstallCase{"second_folder", {}, kBoth, {}, "b:libcrypto.so.3", "b:libssl.so.3"},
+                      InstallCase{"qualifies_by_first_file_alone", {"libcrypto.so.3"}, kBoth, {}, "a:libcrypto.so.3", "-"},
+                      InstallCase{"second_file_alone_does_not_qualify", {"libssl.so.3"}, kBoth, {}, "b:libcrypto.so.3",
+                                  "b:libssl.so.3"},
+                      InstallCase{"existing_file_kept", kBoth, {}, {"libcrypto.so.3"}, "old", "a:libssl.so.3"}));
+
+// The archive on a loopback update server.
+class ProvisionByDownload : public ::testing::Test {
+ protected:
+  ProvisionByDownload() {
+    writeBytes(content / "libcrypto.so.3", "crypto from the archive");
+    writeBytes(content / "libssl.so.3", "ssl from the archive");
+    EXPECT_EQ(testing_support::runShell("cd '" + content.path() + "' && zip -q -X openSSL.zip libcrypto.so.3 libssl.so.3 && "
+                                        "sha256sum openSSL.zip | cut -c1-64 | tr -d '\\n' > digest"),
+              0);
+    digest = readBytes(content / "digest");
+  }
+  ServerOptions archiveServer() const {
+    ServerOptions options;
+    options.bodyFile = content / "openSSL.zip";
+    options.onlyPath = "/update/openSSL.zip";
+    return options;
+  }
+  void supportLibraryBesideExecutable() const {
+    std::filesystem::copy_file(testing_support::buildPath("libKorvato.so"), folders.exe + "libKorvato.so");
+  }
+
+  TempDir content;
+  std::string digest;
+  Folders folders;  // no install folder holds the libraries
+};
+
+TEST_F(ProvisionByDownload, VerifiedArchiveIsUnpackedAndDeleted) {
+  TestServer server(archiveServer());
+  supportLibraryBesideExecutable();
+  writeBytes(folders.exe + "openSSL.zip", "left by someone else");
+  std::string upperDigest = digest;
+  for (char& c : upperDigest) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+
+  web_test::StderrCapture reports;
+  EXPECT_TRUE(provideSSLLibraries(folders.settings(server.url("/"), upperDigest)));
+  EXPECT_EQ(reports.text(), "");
+  EXPECT_EQ(contentOf(folders.exe + "libcrypto.so.3"), "crypto from the archive");
+  EXPECT_EQ(contentOf(folders.exe + "libssl.so.3"), "ssl from the archive");
+  EXPECT_FALSE(std::filesystem::exists(folders.exe + "openSSL.zip"));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].path, "/update/openSSL.zip");
+}
+
+TEST_F(ProvisionByDownload, WithoutSupportLibraryBothUnpackingsReportAndTheResultStaysTrue) {
+  TestServer server(archiveServer());
+  web_test::StderrCapture reports;
+  EXPECT_TRUE(provideSSLLibraries(folders.settings(server.url(""), digest)));
+  EXPECT_EQ(web_test::occurrences(reports.text(), kLoadFailure), 2u);
+  EXPECT_EQ(contentOf(folders.exe + "libcrypto.so.3"), "-");
+  EXPECT_FALSE(std::filesystem::exists(folders.exe + "openSSL.zip"));
+}
+
+struct FailedDownloadCase {
+  const char* what;
+  bool serverUp;
+  std::string path;    // the archive's path on the server
+  bool rightDigest;
+  bool digestGiven;
+};
+
+void PrintTo(const FailedDownloadCase& c, std::ostream* os) { *os << c.what; }
+
+class FailedDownload : public ProvisionByDownload, public ::testing::WithParamInterface<FailedDownloadCase> {};
+
+TEST_P(FailedDownload, LeavesNothingAndLoadsNothing) {
+  ServerOptions options = archiveServer();
+  options.onlyPath = GetParam().path;
+  TestServer server(options);
+  supportLibraryBesideExecutable();
+  std::string address = GetParam().serverUp ? server.url("")
+                                            : "http://127.0.0.1:" + std::to_string(testing_support::unusedPort());
+  std::string sha = !GetParam().digestGiven ? "" : GetParam().rightDigest ? digest : std::string(64, '0');
+
+  web_test::StderrCapture reports;
+  EXPECT_FALSE(provideSSLLibraries(folders.settings(address, sha)));
+  EXPECT_EQ(reports.text(), "");
+  EXPECT_EQ(std::filesystem::directory_iterator(folders.exe)->path().filename(), "libKorvato.so");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folders.exe), {}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedDownload,
+                         ::testing::Values(FailedDownloadCase{"wrong_digest", true, "/update/openSSL.zip", false, true},
+                                           FailedDownloadCase{"no_digest", true, "/update/openSSL.zip", false, false},
+                                           FailedDownloadCase{"not_found", true, "/elsewhere.zip", true, true},
+                                           FailedDownloadCase{"unreachable", false, "/update/openSSL.zip", true, true}));
+
+TEST_F(ProvisionByDownload, NoUpdateServerOrNoArchiveFolderIsFalse) {
+  TestServer server(archiveServer());
+  EXPECT_FALSE(provideSSLLibraries(folders.settings("", digest)));
+  ProvisioningSettings missingFolder = folders.settings(server.url(""), digest);
+  missingFolder.executableFolder = folders.root / "missing/";
+  EXPECT_FALSE(provideSSLLibraries(missingFolder));
+  EXPECT_THROW(downloadFile(server.url("/update/openSSL.zip"), missingFolder.executableFolder + "openSSL.zip", digest),
+               std::system_error);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace

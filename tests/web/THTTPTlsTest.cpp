@@ -1,0 +1,178 @@
+// The poster over HTTPS: version probing and the cache, servers that fail,
+// the provisioning retry, plain http, and errors before sending.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+#include "WebTestSupport.h"
+#include "platform/FileSystem.h"
+#include "support/TempDir.h"
+#include "support/TestCertificates.h"
+#include "support/TestServer.h"
+#include "web/UOHTTP.h"
+#include "web/UTLSVersionCache.h"
+
+namespace {
+
+using testing_support::RecordedRequest;
+using testing_support::ServerOptions;
+using testing_support::TempDir;
+using testing_support::TestCertificates;
+using testing_support::TestServer;
+using web_test::ScopedEnv;
+using web_test::ScopedServiceLog;
+
+const std::string kAnswer = "resposta \xe9 ok";
+
+// Every test: the test CA trusted, provisioning without sources (no install
+// folder, no update server) into a temporary folder, the service log in a
+// temporary folder.
+class THTTPTls : public ::testing::Test {
+ protected:
+  ServerOptions tlsServer(const std::string& versions) const {
+    ServerOptions options;
+    options.tls = versions;
+    options.certFile = certs.certFile();
+    options.keyFile = certs.keyFile();
+    return options;
+  }
+  static std::string post(const std::string& url) {
+    THTTP http("");
+    http.url = url;
+    http.postFields.emplace_back("campo", "valor");
+    return http.post();
+  }
+  static std::vector<std::string> methodsAndVersions(const TestServer& server) {
+    std::vector<std::string> seen;
+    for (const RecordedRequest& r : server.requests()) seen.push_back(r.method + " " + r.path + " " + r.tlsVersion);
+    return seen;
+  }
+
+  TestCertificates certs;
+  TempDir libraryDir;
+  ScopedEnv ca{"ZURIVEZAZORO_CA_FILE", certs.caFile()};
+  ScopedEnv installDirs{"ZURIVEZAZORO_INSTALL_DIRS", ""};
+  ScopedEnv updateUrl{"ZURIVEZAZORO_UPDATE_URL", std::nullopt};
+  ScopedEnv libraryFolder{"ZURIVEZAZORO_LIBRARY_DIR", libraryDir.path()};
+  ScopedServiceLog log;
+};
+
+TEST_F(THTTPTls, Tls12ServerIsProbedOnceAndRemembered) {
+  TestServer server(tlsServer("1.2"));
+  const std::string url = server.url("/form/abc");
+  EXPECT_EQ(post(url), kAnswer);
+  EXPECT_EQ(tlsVersionCache.entries(), std::vector<std::string>{"[1.2], " + url});
+  EXPECT_EQ(methodsAndVersions(server),
+            (std::vector<std::string>{"GET /form/abc TLSv1.2", "POST /form/abc TLSv1.2"}));
+
+  EXPECT_EQ(post(url), kAnswer);
+  // A shorter address contained in the entry takes its version too.
+  EXPECT_EQ(post(server.url("/form/a")), kAnswer);
+  EXPECT_EQ(methodsAndVersions(server),
+            (std::vector<std::string>{"GET /form/abc TLSv1.2", "POST /form/abc TLSv1.2", "POST /form/abc TLSv1.2",
+                                      "POST /form/a TLSv1.2"}));
+  EXPECT_EQ(tlsVersionCache.entries().size(), 1u);
+  EXPECT_EQ(log.content(), "");
+}
+
+TEST_F(THTTPTls, Tls13ServerIsRecordedAs13) {
+  TestServer server(tlsServer("1.3"));
+  const std::string url = server.url("/form");
+  EXPECT_EQ(post(url), kAnswer);
+  EXPECT_EQ(tlsVersionCache.entries(), std::vector<std::string>{"[1.3], " + url});
+  EXPECT_EQ(methodsAndVersions(server), (std::vector<std::string>{"GET /form TLSv1.3", "POST /form TLSv1.3"}));
+}
+
+TEST_F(THTTPTls, ErrorStatusServerFailsEveryProbeAndRecordsNothing) {
+  ServerOptions options = tlsServer("any");
+  options.status = 500;
+  TestServer server(options);
+  const std::string url = server.url("/form");
+  for (int round = 1; round <= 2; ++round) {
+    EXPECT_EQ(post(url), "");
+    EXPECT_EQ(server.connections(), 4 * round);  // three probes and the POST, every time
+    EXPECT_EQ(server.requests().back().method, "POST");
+  }
+  EXPECT_TRUE(tlsVersionCache.entries().empty());
+  EXPECT_EQ(log.content(), "");
+}
+
+struct HandshakeCase {
+  const char* what;
+  bool librariesInInstallFolder;
+  int connections;  // three probes, the POST and, after provisioning, one more POST
+};
+
+void PrintTo(const HandshakeCase& c, std::ostream* os) { *os << c.what; }
+
+class THTTPHandshakeFailure : public THTTPTls, public ::testing::WithParamInterface<HandshakeCase> {};
+
+TEST_P(THTTPHandshakeFailure, RetriesOnceOnlyWhenProvisioningSucceeds) {
+  TempDir install;
+  if (GetParam().librariesInInstallFolder) {
+    testing_support::writeBytes(install / "libcrypto.so.3", "crypto");
+    testing_support::writeBytes(install / "libssl.so.3", "ssl");
+  }
+  ScopedEnv installHere("ZURIVEZAZORO_INSTALL_DIRS", install.path());
+  ServerOptions options;
+  options.failHandshake = true;
+  TestServer server(options);
+  const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/form";
+
+  EXPECT_EQ(post(url), "");
+  EXPECT_EQ(server.connections(), GetParam().connections);
+  EXPECT_EQ(platform::fileExists(libraryDir / "libcrypto.so.3"), GetParam().librariesInInstallFolder);
+  EXPECT_EQ(platform::fileExists(libraryDir / "libssl.so.3"), GetParam().librariesInInstallFolder);
+  EXPECT_TRUE(tlsVersionCache.entries().empty());
+  EXPECT_EQ(log.content(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Provisioning, THTTPHandshakeFailure,
+                         ::testing::Values(HandshakeCase{"provided", true, 5}, HandshakeCase{"not_provided", false, 4}));
+
+TEST_F(THTTPTls, PlainHttpAndCapitalSchemeGetNoTlsTransport) {
+  TestServer plain({});
+  EXPECT_EQ(post(plain.url("/form")), kAnswer);
+  EXPECT_EQ(methodsAndVersions(plain), std::vector<std::string>{"POST /form "});
+
+  // "HTTPS://" does not contain "https://": no probe, no TLS transport, so
+  // the client refuses the address without connecting.
+  TestServer secure(tlsServer("any"));
+  EXPECT_EQ(post("HTTPS://127.0.0.1:" + std::to_string(secure.port()) + "/form"), "");
+  EXPECT_EQ(secure.connections(), 0);
+
+  EXPECT_TRUE(tlsVersionCache.entries().empty());
+  EXPECT_EQ(log.content(), "");
+}
+
+// A regular file the kernel offers no way to read, whoever asks: sysfs
+// refuses read opens of write-only attributes, procfs has no read
+// operation for clear_refs.
+std::string unreadableFile() {
+  for (const char* path : {"/sys/bus/pci/rescan", "/proc/self/clear_refs"}) {
+    if (!platform::fileExists(path)) continue;
+    try {
+      platform::readFile(path);
+    } catch (const std::exception&) {
+      return path;
+    }
+  }
+  return {};
+}
+
+TEST_F(THTTPTls, UnreadableFileReturnsAndLogsTheErrorAndSendsNothing) {
+  std::string path = unreadableFile();
+  if (path.empty()) GTEST_SKIP() << "no unreadable regular file on this system";
+  TestServer server({});
+  THTTP http("utf-8");
+  http.url = server.url("/form");
+  http.files = {path};
+
+  std::string result = http.post();
+  EXPECT_NE(result.find(path), std::string::npos) << result;
+  EXPECT_EQ(web_test::occurrences(log.content(), "\tTHTTP.post() -> Erro: " + result + "\r\n"), 1u) << log.content();
+  EXPECT_EQ(server.connections(), 0);
+}
+
+}  // namespace
