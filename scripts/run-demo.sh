@@ -14,6 +14,11 @@ mkdir -p demo/Logs
 [ -f demo/demo.fdb ] || ./scripts/make-demo-db.sh demo
 cp build/zurivezazoro demo/zurivezazoro
 [ -f build/libKorvato.so ] && cp build/libKorvato.so demo/
+# The laboratory's machines run with the Brazilian locale; use it unless the
+# caller chose one (the start checks the locale's short date format).
+if [ -z "${LC_ALL:-}" ] && [ -z "${LANG:-}" ]; then
+  export LANG=pt_BR.UTF-8
+fi
 echo "Demo installation in $(pwd)/demo; service log: demo/Logs/zurivezazoro.txt"
 echo "Running the service in the foreground; stop it with Ctrl-C."
 exec ./demo/zurivezazoro
