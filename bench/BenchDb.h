@@ -4,8 +4,11 @@
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 #include <stdexcept>
 #include <string>
 
@@ -47,6 +50,29 @@ double seconds(F&& f) {
 }
 
 // Bytes of heap in use.
-inline size_t heapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
+inline size_t heapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// Highest heap use seen while f runs, sampled every 200 microseconds by a
+// second thread.
+template <class F>
+size_t peakHeapDuring(F&& f) {
+  std::atomic<bool> done{false};
+  std::atomic<size_t> peak{heapInUse()};
+  std::thread sampler([&] {
+    while (!done) {
+      size_t now = heapInUse();
+      if (now > peak) peak = now;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  f();
+  peak = std::max(peak.load(), heapInUse());
+  done = true;
+  sampler.join();
+  return peak;
+}
 
 }  // namespace bench

@@ -65,7 +65,9 @@ int64_t floorFetch(const std::string& path) {
   dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
   fb::ProviderHandle provider(fb::master()->getDispatcher());
   fb::AttachmentHandle att(provider->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st)));
-  fb::TransactionHandle tra(att->startTransaction(&st, 0, nullptr));
+  // The connection's own transaction kind: read committed, record version, no wait.
+  std::vector<unsigned char> tpb = fb::transactionParameterBlock({"read_committed", "rec_version", "nowait"});
+  fb::TransactionHandle tra(att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
   fb::StatementHandle stmt(att->prepare(&st, tra.get(), 0, kSelect, SQL_DIALECT_V6,
                                         Firebird::IStatement::PREPARE_PREFETCH_METADATA));
   fb::MetadataHandle meta(stmt->getOutputMetadata(&st));
@@ -118,7 +120,7 @@ int main() {
   double perl = perlSeconds(scratch.path());  // before this process attaches again
 
   double floorBest = 1e9, selectBest = 1e9;
-  size_t held = 0, datasetBytes = 0;
+  size_t held = 0, peak = 0, datasetBytes = 0;
   {
     TMyDB myDB(":" + scratch.path(), "SYSDBA", "", scratch.folder());
     floorFetch(scratch.path());  // warm-up
@@ -134,6 +136,9 @@ int main() {
       held = bench::heapInUse() - before;
       datasetBytes = ds->memoryBytes();
     }
+    // Peak while a dataset is built (the previous one already freed).
+    size_t before = bench::heapInUse();
+    peak = bench::peakHeapDuring([&] { myDB.SelectSQL(kSelect); }) - before;
   }
 
   std::printf("raw data size            %10.1f MB\n", raw / 1e6);
@@ -146,7 +151,9 @@ int main() {
     std::printf("Perl DBI fetchall        not available\n");
   std::printf("dataset storage          %10.1f MB   ratio to raw %.2f\n", datasetBytes / 1e6,
               static_cast<double>(datasetBytes) / raw);
-  std::printf("heap held by the dataset %10.1f MB   ratio to raw %.2f (goal <= 2.00)\n", held / 1e6,
+  std::printf("heap held by the dataset %10.1f MB   ratio to raw %.2f\n", held / 1e6,
               static_cast<double>(held) / raw);
+  std::printf("peak heap of SelectSQL   %10.1f MB   ratio to raw %.2f (goal <= 2.00)\n", peak / 1e6,
+              static_cast<double>(peak) / raw);
   return 0;
 }

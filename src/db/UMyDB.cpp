@@ -1,6 +1,7 @@
 #include "db/UMyDB.h"
 
 #include "platform/FileSystem.h"
+#include "platform/firebird/TextCase.h"
 #include "service/UGlobal.h"
 
 namespace {
@@ -8,16 +9,6 @@ namespace {
 std::string executableFolder() {
   if (global) return global->basePath;
   return platform::folderOf(platform::executablePath());
-}
-
-std::string trimmedUpper(const std::string& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  std::string out = text.substr(b, e - b);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 // Copies every row of `source` (a query or a dataset) into a new dataset
@@ -76,7 +67,7 @@ std::unique_ptr<fb::MemDataset> TMyDB::SelectSQL(const std::string& sql) {
 }
 
 std::unique_ptr<fb::MemDataset> TMyDB::run(const std::string& sql) {
-  if (trimmedUpper(sql).rfind("SELECT", 0) != 0) {
+  if (fb::upperAscii(fb::trimBlanks(sql)).rfind("SELECT", 0) != 0) {
     std::unique_ptr<TExecBD> writer = newExecBD();
     writer->sql = sql;
     writer->executar(true);

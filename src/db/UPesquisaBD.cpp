@@ -5,15 +5,10 @@
 
 #include "platform/firebird/Provider.h"
 #include "platform/firebird/Query.h"
+#include "platform/firebird/TextCase.h"
 #include "service/UGlobal.h"
 
 namespace {
-
-std::string upperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 bool isBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
 
@@ -77,8 +72,8 @@ std::string TCondicaoBD::getNomeParametro() const {
   return out;
 }
 
-bool TCondicaoBD::isBetween() const { return upperAscii(operador) == "BETWEEN"; }
-bool TCondicaoBD::isIn() const { return upperAscii(operador) == "IN"; }
+bool TCondicaoBD::isBetween() const { return fb::upperAscii(operador) == "BETWEEN"; }
+bool TCondicaoBD::isIn() const { return fb::upperAscii(operador) == "IN"; }
 
 std::string TCondicaoBD::nomeElementoIn(size_t index) const {
   return getNomeParametro() + "1_" + std::to_string(index + 1);

@@ -9,6 +9,7 @@
 #include "platform/servicefw/ControlSignals.h"
 #include "platform/servicefw/ServiceApplication.h"
 #include "service/OperatorCommands.h"
+#include "service/UGlobal.h"
 #include "service/UPrincipal.h"
 #include "web/PostCommand.h"
 
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
     platform::reportToSystem(TKorvatoZurivezazoro::settings().name, std::string("Error: ") + e.what());
     return servicefw::kExitFailure;
   }
+
+  // The context (and with it the database attachment) ends with main, before
+  // libcurl's clean-up and before the libraries' own static destructors run.
+  struct ContextRelease {
+    ~ContextRelease() { global.reset(); }
+  } releaseContext;
 
   // Operator commands keep the default signal actions (Ctrl-C ends them).
   if (!args.empty() && args[0] == "--post") return runPostCommand({args.begin() + 1, args.end()});

@@ -20,7 +20,8 @@ using testing_support::ServiceContext;
 // another test process.
 class ServerLock {
  public:
-  explicit ServerLock(bool exclusive) : fd_(::open("/tmp/zuri-firebird-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  explicit ServerLock(bool exclusive)
+      : fd_(::open("/tmp/zuri-firebird-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
     if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
   }
   ~ServerLock() {

@@ -119,6 +119,9 @@ TEST_F(MemDatasetTest, ValuesAreConvertedToTheColumnType) {
   EXPECT_EQ(ds.field(0), Variant(42));
   EXPECT_EQ(ds.field(1), Variant("17"));
   EXPECT_EQ(ds.field(2), Variant(fb::Decimal{150, -2}));
+  ds.append();
+  ds.setField(0, int64_t{1} << 40);
+  EXPECT_THROW(ds.post(), std::runtime_error);
 }
 
 }  // namespace

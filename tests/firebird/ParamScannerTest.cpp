@@ -1,4 +1,5 @@
 #include "platform/firebird/ParamScanner.h"
+#include "platform/firebird/TextCase.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"select 'unterminated :x", "select 'unterminated :x", {}},
         Case{"", "", {}}));
 
-TEST(ParamScanner, NamesCompareIgnoringAsciiCase) {
-  EXPECT_TRUE(fb::sameParameterName("cbd_DSC", "CBD_dsc"));
-  EXPECT_FALSE(fb::sameParameterName("a1", "a2"));
-  EXPECT_FALSE(fb::sameParameterName("a", "ab"));
+TEST(TextCase, NamesAndValuesCompareIgnoringCase) {
+  EXPECT_TRUE(fb::equalsIgnoringAsciiCase("cbd_DSC", "CBD_dsc"));
+  EXPECT_FALSE(fb::equalsIgnoringAsciiCase("a1", "a2"));
+  EXPECT_FALSE(fb::equalsIgnoringAsciiCase("a", "ab"));
+  EXPECT_FALSE(fb::equalsIgnoringAsciiCase("ção", "ÇÃO"));
+  EXPECT_TRUE(fb::equalsIgnoringCase("ção", "ÇÃO"));
+  EXPECT_FALSE(fb::equalsIgnoringCase("×", "÷"));  // not letters
+  EXPECT_EQ(fb::trimBlanks(" \t\r\n x y\x01 "), "x y");
 }
 
 }  // namespace

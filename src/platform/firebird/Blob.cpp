@@ -7,8 +7,7 @@ namespace {
 constexpr unsigned kSegment = 32768;
 }
 
-std::string readBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD id) {
-  Status st;
+std::string readBlob(Status& st, Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD id) {
   BlobHandle blob(att->openBlob(&st, tra, &id, 0, nullptr));
   std::string out;
   char buffer[kSegment];
@@ -22,8 +21,7 @@ std::string readBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, IS
   return out;
 }
 
-ISC_QUAD writeBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, std::string_view content) {
-  Status st;
+ISC_QUAD writeBlob(Status& st, Firebird::IAttachment* att, Firebird::ITransaction* tra, std::string_view content) {
   ISC_QUAD id{};
   BlobHandle blob(att->createBlob(&st, tra, &id, 0, nullptr));
   for (size_t pos = 0; pos < content.size(); pos += kSegment) {

@@ -8,7 +8,10 @@
 
 namespace fb {
 
-std::string readBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id);
-ISC_QUAD writeBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, std::string_view content);
+// `st` is the caller's status object, reused so that a row of many blobs
+// does not allocate one per blob.
+std::string readBlob(Status& st, Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id);
+ISC_QUAD writeBlob(Status& st, Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
+                   std::string_view content);
 
 }  // namespace fb

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/firebird/Bytes.h"
 #include "platform/firebird/Error.h"
 
 namespace fb {
@@ -19,28 +20,6 @@ size_t strideOf(FieldType type) {
     case FieldType::Blob: return sizeof(TextArena::Ref);
     default: return 8;
   }
-}
-
-template <class T>
-void put(unsigned char* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-template <class T>
-T take(const unsigned char* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-int32_t timeUnits(const Time& t) { return ((t.hour * 60 + t.minute) * 60 + t.second) * 10000 + t.fraction; }
-Time timeFromUnits(int32_t u) {
-  Time t;
-  t.fraction = u % 10000;
-  u /= 10000;
-  t.second = u % 60;
-  t.minute = u / 60 % 60;
-  t.hour = u / 3600;
-  return t;
 }
 
 [[noreturn]] void cannotConvert(const Variant& v, const char* to) {
@@ -130,6 +109,9 @@ Column::Cell Column::convert(const Variant& v) const {
   if (c.null) return c;
   switch (type_) {
     case FieldType::Integer:
+      c.integer = toInteger(v);
+      if (c.integer < INT32_MIN || c.integer > INT32_MAX) cannotConvert(v, "a 32-bit integer");
+      break;
     case FieldType::BigInt: c.integer = toInteger(v); break;
     case FieldType::Float: c.floating = toDouble(v); break;
     case FieldType::Decimal: c.integer = toScaled(v, scale_); break;
@@ -173,14 +155,14 @@ void Column::store(const Cell& c) {
   switch (type_) {
     case FieldType::Integer:
     case FieldType::Date:
-    case FieldType::Time: put(cell, static_cast<int32_t>(c.integer)); break;
-    case FieldType::Float: put(cell, c.floating); break;
+    case FieldType::Time: storeAs(cell, static_cast<int32_t>(c.integer)); break;
+    case FieldType::Float: storeAs(cell, c.floating); break;
     case FieldType::Text:
     case FieldType::Blob:
-      put(cell, arena_.add(c.source->kind() == Variant::Kind::Text ? std::string_view(c.source->text())
+      storeAs(cell, arena_.add(c.source->kind() == Variant::Kind::Text ? std::string_view(c.source->text())
                                                                     : std::string_view(c.converted)));
       break;
-    default: put(cell, c.integer); break;
+    default: storeAs(cell, c.integer); break;
   }
 }
 
@@ -188,26 +170,26 @@ Variant Column::get(size_t row) const {
   if (isNull(row)) return {};
   const unsigned char* p = cells_.at(row);
   switch (type_) {
-    case FieldType::Integer: return Variant(take<int32_t>(p));
-    case FieldType::BigInt: return Variant(take<int64_t>(p));
-    case FieldType::Float: return Variant(take<double>(p));
-    case FieldType::Decimal: return Variant(Decimal{take<int64_t>(p), scale_});
-    case FieldType::Date: return Variant(dateFromDays(take<int32_t>(p)));
-    case FieldType::Time: return Variant(timeFromUnits(take<int32_t>(p)));
+    case FieldType::Integer: return Variant(loadAs<int32_t>(p));
+    case FieldType::BigInt: return Variant(loadAs<int64_t>(p));
+    case FieldType::Float: return Variant(loadAs<double>(p));
+    case FieldType::Decimal: return Variant(Decimal{loadAs<int64_t>(p), scale_});
+    case FieldType::Date: return Variant(dateFromDays(loadAs<int32_t>(p)));
+    case FieldType::Time: return Variant(timeFromUnits(loadAs<uint32_t>(p)));
     case FieldType::TimeStamp: {
-      int64_t v = take<int64_t>(p);
+      int64_t v = loadAs<int64_t>(p);
       return Variant(TimeStamp{dateFromDays(static_cast<int32_t>(v >> 32)),
-                               timeFromUnits(static_cast<int32_t>(static_cast<uint32_t>(v)))});
+                               timeFromUnits(static_cast<uint32_t>(v))});
     }
     case FieldType::Text:
-    case FieldType::Blob: return Variant(std::string(arena_.get(take<TextArena::Ref>(p))));
+    case FieldType::Blob: return Variant(std::string(arena_.get(loadAs<TextArena::Ref>(p))));
   }
   return {};
 }
 
 std::string Column::textOf(size_t row) const {
   if (isNull(row)) return {};
-  if (isText()) return std::string(arena_.get(take<TextArena::Ref>(cells_.at(row))));
+  if (isText()) return std::string(arena_.get(loadAs<TextArena::Ref>(cells_.at(row))));
   return get(row).asText();
 }
 

@@ -2,26 +2,10 @@
 
 #include <ibase.h>
 
+#include "platform/firebird/TextCase.h"
 #include "platform/firebird/Transaction.h"
 
 namespace fb {
-namespace {
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string trimmed(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-}  // namespace
-
 Database::Database() = default;
 
 Database::~Database() {
@@ -50,9 +34,9 @@ std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
   XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
   bool charsetGiven = false;
   for (const std::string& line : params_) {
-    if (trimmed(line).empty()) continue;
+    if (trimBlanks(line).empty()) continue;
     size_t eq = line.find('=');
-    std::string name = lowerAscii(trimmed(line.substr(0, eq)));
+    std::string name = lowerAscii(trimBlanks(std::string_view(line).substr(0, eq)));
     std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
     if (name.rfind("isc_dpb_", 0) == 0) name.erase(0, 8);
     unsigned char tag;

@@ -1,7 +1,6 @@
 #include "platform/firebird/MemDataset.h"
 
 #include "platform/firebird/Error.h"
-#include "platform/firebird/ParamScanner.h"
 #include "platform/firebird/Provider.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/TextCase.h"
@@ -22,7 +21,7 @@ const std::string& MemDataset::fieldName(int index) const {
 
 int MemDataset::fieldIndex(std::string_view name) const {
   for (size_t i = 0; i < defs_.size(); ++i)
-    if (sameParameterName(defs_[i].name, name)) return static_cast<int>(i);
+    if (equalsIgnoringAsciiCase(defs_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 

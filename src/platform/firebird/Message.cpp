@@ -4,24 +4,14 @@
 
 #include <cstring>
 
+#include "platform/firebird/Bytes.h"
+
 namespace fb {
 namespace {
 
 constexpr unsigned kCharsetUtf8 = 4;
 constexpr unsigned kCharsetUnicodeFss = 3;
 constexpr size_t kMaxVarchar = 32765;
-
-template <class T>
-T load(const unsigned char* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-void store(unsigned char* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 // A CHAR column in a multi-byte character set arrives padded to its byte
 // length; its value is the first length/bytesPerChar characters.
@@ -38,20 +28,6 @@ std::string fixedText(const unsigned char* p, unsigned length, unsigned charSet)
 }
 
 Variant scaled(int64_t v, int scale) { return scale < 0 ? Variant(Decimal{v, scale}) : Variant(v); }
-
-Time timeOf(ISC_TIME t) {
-  Time out;
-  out.fraction = static_cast<int>(t % 10000);
-  unsigned secs = t / 10000;
-  out.hour = static_cast<int>(secs / 3600);
-  out.minute = static_cast<int>(secs / 60 % 60);
-  out.second = static_cast<int>(secs % 60);
-  return out;
-}
-
-ISC_TIME iscTime(const Time& t) {
-  return static_cast<ISC_TIME>(((t.hour * 60 + t.minute) * 60 + t.second) * 10000 + t.fraction);
-}
 
 bool isTextType(unsigned type) { return type == SQL_TEXT || type == SQL_VARYING; }
 
@@ -122,25 +98,25 @@ std::vector<FieldDef> fieldDefsOf(Firebird::IMessageMetadata* meta, const std::v
 }
 
 Variant decodeField(const unsigned char* msg, const FieldLayout& f, const BlobReader& readBlob) {
-  if (load<int16_t>(msg + f.nullOffset) != 0) return {};
+  if (loadAs<int16_t>(msg + f.nullOffset) != 0) return {};
   const unsigned char* p = msg + f.offset;
   switch (f.type) {
-    case SQL_SHORT: return scaled(load<int16_t>(p), f.scale);
-    case SQL_LONG: return scaled(load<int32_t>(p), f.scale);
-    case SQL_INT64: return scaled(load<int64_t>(p), f.scale);
+    case SQL_SHORT: return scaled(loadAs<int16_t>(p), f.scale);
+    case SQL_LONG: return scaled(loadAs<int32_t>(p), f.scale);
+    case SQL_INT64: return scaled(loadAs<int64_t>(p), f.scale);
     case SQL_BOOLEAN: return Variant(static_cast<int64_t>(*p != 0));
-    case SQL_FLOAT: return Variant(static_cast<double>(load<float>(p)));
+    case SQL_FLOAT: return Variant(static_cast<double>(loadAs<float>(p)));
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return Variant(load<double>(p));
+    case SQL_D_FLOAT: return Variant(loadAs<double>(p));
     case SQL_TEXT: return Variant(fixedText(p, f.length, f.charSet));
-    case SQL_VARYING: return Variant(std::string(reinterpret_cast<const char*>(p) + 2, load<uint16_t>(p)));
-    case SQL_TYPE_DATE: return Variant(dateFromDays(load<ISC_DATE>(p)));
-    case SQL_TYPE_TIME: return Variant(timeOf(load<ISC_TIME>(p)));
+    case SQL_VARYING: return Variant(std::string(reinterpret_cast<const char*>(p) + 2, loadAs<uint16_t>(p)));
+    case SQL_TYPE_DATE: return Variant(dateFromDays(loadAs<ISC_DATE>(p)));
+    case SQL_TYPE_TIME: return Variant(timeFromUnits(loadAs<ISC_TIME>(p)));
     case SQL_TIMESTAMP: {
-      auto ts = load<ISC_TIMESTAMP>(p);
-      return Variant(TimeStamp{dateFromDays(ts.timestamp_date), timeOf(ts.timestamp_time)});
+      auto ts = loadAs<ISC_TIMESTAMP>(p);
+      return Variant(TimeStamp{dateFromDays(ts.timestamp_date), timeFromUnits(ts.timestamp_time)});
     }
-    case SQL_BLOB: return Variant(readBlob(load<ISC_QUAD>(p)));
+    case SQL_BLOB: return Variant(readBlob(loadAs<ISC_QUAD>(p)));
     case SQL_NULL: return {};
     default: throw Error("Unsupported field type " + std::to_string(f.type));
   }
@@ -200,29 +176,29 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
     const Variant& v = *values[i];
     unsigned char* p = in.buffer.data() + in.meta->getOffset(&st, i);
     if (v.isNull()) {
-      store<int16_t>(in.buffer.data() + in.meta->getNullOffset(&st, i), -1);
+      storeAs<int16_t>(in.buffer.data() + in.meta->getNullOffset(&st, i), -1);
       continue;
     }
     unsigned type = in.meta->getType(&st, i) & ~1u;
     switch (type) {
       case SQL_BLOB:
-        store(p, writeBlob(v.kind() == Variant::Kind::Text ? std::string_view(v.text()) : v.asText()));
+        storeAs(p, writeBlob(v.kind() == Variant::Kind::Text ? std::string_view(v.text()) : v.asText()));
         break;
       case SQL_BOOLEAN: *p = v.integer() != 0; break;
       case SQL_INT64:
-        store<int64_t>(p, v.kind() == Variant::Kind::Decimal ? v.decimal().value : v.integer());
+        storeAs<int64_t>(p, v.kind() == Variant::Kind::Decimal ? v.decimal().value : v.integer());
         break;
-      case SQL_DOUBLE: store(p, v.floating()); break;
-      case SQL_TYPE_DATE: store<ISC_DATE>(p, daysFromDate(v.date())); break;
-      case SQL_TYPE_TIME: store(p, iscTime(v.time())); break;
+      case SQL_DOUBLE: storeAs(p, v.floating()); break;
+      case SQL_TYPE_DATE: storeAs<ISC_DATE>(p, daysFromDate(v.date())); break;
+      case SQL_TYPE_TIME: storeAs(p, timeUnits(v.time())); break;
       case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP ts{daysFromDate(v.timeStamp().date), iscTime(v.timeStamp().time)};
-        store(p, ts);
+        ISC_TIMESTAMP ts{daysFromDate(v.timeStamp().date), timeUnits(v.timeStamp().time)};
+        storeAs(p, ts);
         break;
       }
       case SQL_VARYING: {
         const std::string& s = v.text();
-        store<uint16_t>(p, static_cast<uint16_t>(s.size()));
+        storeAs<uint16_t>(p, static_cast<uint16_t>(s.size()));
         std::memcpy(p + 2, s.data(), s.size());
         break;
       }

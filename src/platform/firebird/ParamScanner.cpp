@@ -7,8 +7,6 @@ bool isNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Index just past a literal or identifier quoted by `quote`, where a doubled
 // quote stands for one; the end of the text when it is not closed.
 size_t skipQuoted(std::string_view s, size_t i, char quote) {
@@ -64,13 +62,6 @@ ScannedSql scanNamedParameters(std::string_view s) {
     i = end;
   }
   return out;
-}
-
-bool sameParameterName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-  return true;
 }
 
 }  // namespace fb

@@ -3,7 +3,8 @@
 // the server takes ("?"), keeping the names in order of appearance. Colons
 // inside string literals ('...' with '' for a quote, and q'x...x' with any
 // delimiter), quoted identifiers ("..." with ""), -- line comments and
-// /* block */ comments are left alone. A name is the run of letters, digits,
+// /* block */ comments are left alone. Names compare ignoring ASCII case
+// (equalsIgnoringAsciiCase). A name is the run of letters, digits,
 // '_' and '$' after the colon; a colon followed by none of these stays a
 // colon. Pure function: usable without a database.
 #include <string>
@@ -18,8 +19,5 @@ struct ScannedSql {
 };
 
 ScannedSql scanNamedParameters(std::string_view sql);
-
-// Parameter names compare ignoring ASCII letter case.
-bool sameParameterName(std::string_view a, std::string_view b);
 
 }  // namespace fb

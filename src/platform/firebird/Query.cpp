@@ -6,6 +6,7 @@
 
 #include "platform/firebird/Blob.h"
 #include "platform/firebird/Database.h"
+#include "platform/firebird/TextCase.h"
 #include "platform/firebird/Transaction.h"
 
 namespace fb {
@@ -77,7 +78,7 @@ void Query::setSQL(std::string_view text) {
   positionParam_.clear();
   for (const std::string& name : scan_.names) {
     size_t k = 0;
-    while (k < params_.size() && !sameParameterName(params_[k].name, name)) ++k;
+    while (k < params_.size() && !equalsIgnoringAsciiCase(params_[k].name, name)) ++k;
     if (k == params_.size()) params_.push_back({name, Variant()});
     positionParam_.push_back(k);
   }
@@ -121,7 +122,7 @@ std::vector<std::string> Query::paramNames() const {
 void Query::setParam(std::string_view name, const Variant& value) {
   bool found = false;
   for (Param& p : params_)
-    if (sameParameterName(p.name, name)) {
+    if (equalsIgnoringAsciiCase(p.name, name)) {
       p.value = value;
       found = true;
     }
@@ -141,7 +142,8 @@ InputMessage Query::bindInput(Firebird::IAttachment* att, Firebird::ITransaction
   std::vector<const Variant*> values;
   values.reserve(positionParam_.size());
   for (size_t k : positionParam_) values.push_back(&params_[k].value);
-  return encodeInput(declared.get(), values, [&](std::string_view bytes) { return writeBlob(att, tra, bytes); });
+  return encodeInput(declared.get(), values,
+                     [&](std::string_view bytes) { return writeBlob(blobStatus_, att, tra, bytes); });
 }
 
 void Query::open() {
@@ -201,7 +203,7 @@ void Query::execute() {
 
 int Query::fieldIndex(std::string_view name) const {
   for (size_t i = 0; i < defs_.size(); ++i)
-    if (sameParameterName(defs_[i].name, name)) return static_cast<int>(i);
+    if (equalsIgnoringAsciiCase(defs_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -211,7 +213,7 @@ Variant Query::field(int index) {
     throw Error("Field index " + std::to_string(index) + " out of range");
   return guarded([&] {
     return decodeField(row_.data(), layout_[index], [&](ISC_QUAD id) {
-      return readBlob(db_->attachment(), requireTransaction().handle(), id);
+      return readBlob(blobStatus_, db_->attachment(), requireTransaction().handle(), id);
     });
   });
 }

@@ -83,6 +83,7 @@ class Query {
   auto guarded(F&& f) -> decltype(f());
 
   Database* db_ = nullptr;
+  Status blobStatus_;  // reused by the blob reads and writes of every row
   std::string sql_;
   ScannedSql scan_;
   std::vector<Param> params_;

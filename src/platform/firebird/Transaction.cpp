@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include "platform/firebird/Database.h"
+#include "platform/firebird/TextCase.h"
 
 namespace fb {
 namespace {
@@ -23,12 +24,8 @@ constexpr TpbName kTags[] = {
     {"restart_requests", isc_tpb_restart_requests}, {"no_auto_undo", isc_tpb_no_auto_undo},
 };
 
-std::string normalName(std::string s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  size_t e = s.find_last_not_of(" \t\r\n");
-  s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+std::string normalName(std::string_view text) {
+  std::string s = lowerAscii(trimBlanks(text));
   if (s.rfind("isc_tpb_", 0) == 0) s.erase(0, 8);
   return s;
 }
@@ -40,7 +37,7 @@ std::vector<unsigned char> transactionParameterBlock(const std::vector<std::stri
   XpbBuilder tpb(Firebird::IXpbBuilder::TPB, st);
   for (const std::string& line : lines) {
     size_t eq = line.find('=');
-    std::string name = normalName(line.substr(0, eq));
+    std::string name = normalName(std::string_view(line).substr(0, eq));
     std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
     if (name.empty()) continue;
     bool known = false;

@@ -78,6 +78,20 @@ Date dateFromDays(int32_t days) {
   return d;
 }
 
+uint32_t timeUnits(const Time& t) {
+  return static_cast<uint32_t>(((t.hour * 60 + t.minute) * 60 + t.second) * 10000 + t.fraction);
+}
+
+Time timeFromUnits(uint32_t u) {
+  Time t;
+  t.fraction = static_cast<int>(u % 10000);
+  u /= 10000;
+  t.second = static_cast<int>(u % 60);
+  t.minute = static_cast<int>(u / 60 % 60);
+  t.hour = static_cast<int>(u / 3600);
+  return t;
+}
+
 std::string formatDate(const Date& date, const std::string& pattern) {
   std::string out;
   char buf[16];

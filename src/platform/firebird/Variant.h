@@ -38,6 +38,9 @@ struct Decimal {
 // Days since 17 November 1858 (Firebird's date numbering) and back.
 int32_t daysFromDate(const Date& date);
 Date dateFromDays(int32_t days);
+// Ten-thousandths of a second since midnight (Firebird's time) and back.
+uint32_t timeUnits(const Time& time);
+Time timeFromUnits(uint32_t units);
 
 class Variant {
  public:
