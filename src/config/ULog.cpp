@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 
 #include "platform/Ansi.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/RegionalSettings.h"
@@ -37,33 +36,6 @@ bool alreadyNormal(std::string_view s) {
   for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p)
     if (p + 1 == end || p[1] != '\n') return false;
   return true;
-}
-
-bool writeVector(int fd, iovec* parts, int count) {
-  while (count > 0) {
-    ssize_t n = ::writev(fd, parts, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    auto done = static_cast<size_t>(n);
-    while (count > 0 && done >= parts->iov_len) {
-      done -= parts->iov_len;
-      ++parts;
-      --count;
-    }
-    if (count > 0) {
-      parts->iov_base = static_cast<char*>(parts->iov_base) + done;
-      parts->iov_len -= done;
-    }
-  }
-  return true;
-}
-
-// A name beside the log that no other writer uses at the same time.
-std::string temporaryNameFor(const std::string& fileName) {
-  static std::atomic<unsigned> counter{0};
-  return fileName + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
 }
 
 }  // namespace
@@ -128,27 +100,8 @@ void TLog::write(const std::string& message) {
   std::string storage;
   std::string_view oldLines = normalizeLogLines(old, storage);
 
-  std::string tmp = temporaryNameFor(fileName);
-  platform::UniqueFd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-  if (!out) throwFileError(errno, fileName);
-  if (existed) ::fchmod(out.get(), mode);  // the log keeps its access rights
-
-  iovec parts[3] = {{line.data(), line.size()},
-                    {const_cast<char*>(kCrLf.data()), kCrLf.size()},
-                    {const_cast<char*>(oldLines.data()), oldLines.size()}};
-  int err = 0;
-  if (!writeVector(out.get(), parts, 3)) err = errno;
-  if (err == 0) {
-    try {
-      out.closeOrThrow(tmp);
-    } catch (const std::system_error& e) {
-      err = e.code().value();
-    }
-  }
-  if (err == 0 && ::rename(tmp.c_str(), fileName.c_str()) != 0) err = errno;
-  if (err != 0) {
-    out.reset();
-    ::unlink(tmp.c_str());
-    throwFileError(err, fileName);
-  }
+  platform::AtomicWriteOptions options;
+  options.mode = mode;
+  options.exactMode = existed;  // the log keeps its access rights
+  platform::writeFileAtomically(fileName, {line, kCrLf, oldLines}, options);
 }

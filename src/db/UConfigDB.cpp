@@ -4,26 +4,11 @@
 
 #include "db/UMyDB.h"
 #include "platform/RegionalSettings.h"
+#include "platform/TextCase.h"
 #include "service/UGlobal.h"
 
-namespace {
-
-std::string upperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-std::string lowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-}  // namespace
-
 std::string dateFormatWarning(const std::string& shortDateFormat) {
-  std::string lowered = lowerAscii(shortDateFormat);
+  std::string lowered = platform::lowerAscii(shortDateFormat);
   if (lowered == "dd/mm/aaaa" || lowered == "dd/mm/yyyy") return {};
   return "DateFormat inválido: " + shortDateFormat;
 }
@@ -41,7 +26,7 @@ std::string TConfigDB::get(fb::MemDataset& snapshot, const std::string& name, co
   try {
     if (!snapshot.locate("cbd_dsc", fb::Variant(name))) return defaultValue;
     std::string value = snapshot.fieldAsText("cbd_vlr");
-    result = upperAscii(value) == "USAR BLOB" ? snapshot.fieldAsText("cbd_vlr_blb") : value;
+    result = platform::upperAscii(value) == "USAR BLOB" ? snapshot.fieldAsText("cbd_vlr_blb") : value;
   } catch (const std::exception& e) {
     writeLog(std::string("TConfigDB.load(), get() -> Erro: ") + e.what());
     result = defaultValue;
@@ -55,7 +40,7 @@ void TConfigDB::save(const std::string& name, const std::string& value, bool blo
     std::string blobColumn = blob ? value : "";
     std::unique_ptr<TExecBD> writer = db_.newExecBD();
     writer->tabela = "cbd_configuracoesbd";
-    writer->campos.emplace_back("cbd_dsc", fb::Variant(upperAscii(name)), true, false);
+    writer->campos.emplace_back("cbd_dsc", fb::Variant(platform::upperAscii(name)), true, false);
     writer->campos.emplace_back("cbd_vlr", fb::Variant(valueColumn), false, false);
     writer->campos.emplace_back("cbd_vlr_blb", fb::Variant(blobColumn), false, false);
     writer->salvar(true);

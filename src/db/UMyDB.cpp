@@ -1,7 +1,7 @@
 #include "db/UMyDB.h"
 
 #include "platform/FileSystem.h"
-#include "platform/firebird/TextCase.h"
+#include "platform/TextCase.h"
 #include "service/UGlobal.h"
 
 namespace {
@@ -67,7 +67,7 @@ std::unique_ptr<fb::MemDataset> TMyDB::SelectSQL(const std::string& sql) {
 }
 
 std::unique_ptr<fb::MemDataset> TMyDB::run(const std::string& sql) {
-  if (fb::upperAscii(fb::trimBlanks(sql)).rfind("SELECT", 0) != 0) {
+  if (platform::upperAscii(platform::trimBlanks(sql)).rfind("SELECT", 0) != 0) {
     std::unique_ptr<TExecBD> writer = newExecBD();
     writer->sql = sql;
     writer->executar(true);

@@ -5,7 +5,7 @@
 
 #include "platform/firebird/Provider.h"
 #include "platform/firebird/Query.h"
-#include "platform/firebird/TextCase.h"
+#include "platform/TextCase.h"
 #include "service/UGlobal.h"
 
 namespace {
@@ -72,8 +72,8 @@ std::string TCondicaoBD::getNomeParametro() const {
   return out;
 }
 
-bool TCondicaoBD::isBetween() const { return fb::upperAscii(operador) == "BETWEEN"; }
-bool TCondicaoBD::isIn() const { return fb::upperAscii(operador) == "IN"; }
+bool TCondicaoBD::isBetween() const { return platform::upperAscii(operador) == "BETWEEN"; }
+bool TCondicaoBD::isIn() const { return platform::upperAscii(operador) == "IN"; }
 
 std::string TCondicaoBD::nomeElementoIn(size_t index) const {
   return getNomeParametro() + "1_" + std::to_string(index + 1);

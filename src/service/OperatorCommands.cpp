@@ -6,6 +6,7 @@
 
 #include "db/UConfigDB.h"
 #include "db/UMyDB.h"
+#include "platform/TextCase.h"
 #include "service/UGlobal.h"
 
 namespace {
@@ -84,12 +85,7 @@ void printDataset(fb::MemDataset& data) {
 }
 
 bool beginsWithSelect(const std::string& sql) {
-  size_t i = 0;
-  while (i < sql.size() && static_cast<unsigned char>(sql[i]) <= ' ') ++i;
-  std::string head = sql.substr(i, 6);
-  for (char& c : head)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return head == "SELECT";
+  return platform::upperAscii(platform::trimBlanks(sql)).rfind("SELECT", 0) == 0;
 }
 
 int sql(const std::vector<std::string>& args) {

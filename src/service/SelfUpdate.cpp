@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "platform/Ansi.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "platform/UniqueFd.h"
 #include "service/UGlobal.h"
 
 namespace {
@@ -33,28 +33,13 @@ unsigned permissionsOf(const std::string& path) {
   return st.st_mode & 0777;
 }
 
-// Writes the file under a temporary name and renames it over the target:
-// an existing script (or anything else of that name) is replaced, never
+// An existing script (or anything else of that name) is replaced, never
 // written through.
 void replaceFile(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  platform::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700));
-  if (!fd) throw std::system_error(errno, std::generic_category(), path);
-  int err = 0;
-  if (!platform::writeAll(fd.get(), text.data(), text.size())) err = errno;
-  if (err == 0) {
-    try {
-      fd.closeOrThrow(tmp);
-    } catch (const std::system_error& e) {
-      err = e.code().value();
-    }
-  }
-  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    fd.reset();
-    ::unlink(tmp.c_str());
-    throw std::system_error(err, std::generic_category(), path);
-  }
+  platform::AtomicWriteOptions options;
+  options.mode = 0700;
+  options.exactMode = true;
+  platform::writeFileAtomically(path, {text}, options);
 }
 
 }  // namespace

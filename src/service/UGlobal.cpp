@@ -5,16 +5,11 @@
 #include "db/UConfigDB.h"
 #include "db/UMyDB.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCase.h"
 
 std::unique_ptr<TGlobal> global;
 
 namespace {
-
-std::string lowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 // First ".exe" becomes ".new"; without one ".new" is appended, so the staged
 // path can never be the executable itself.
@@ -26,11 +21,11 @@ std::string replaceFirstExe(std::string path) {
 
 }  // namespace
 
-std::string stagedPathWindows(const std::string& exePath) { return replaceFirstExe(lowerAscii(exePath)); }
+std::string stagedPathWindows(const std::string& exePath) { return replaceFirstExe(platform::lowerAscii(exePath)); }
 
 std::string stagedPathLinux(const std::string& exePath) {
   std::string folder = platform::folderOf(exePath);
-  return folder + replaceFirstExe(lowerAscii(platform::fileNameOf(exePath)));
+  return folder + replaceFirstExe(platform::lowerAscii(platform::fileNameOf(exePath)));
 }
 
 TGlobal::TGlobal() : TGlobal(platform::executablePath()) {}

@@ -1,5 +1,5 @@
 #include "platform/firebird/ParamScanner.h"
-#include "platform/firebird/TextCase.h"
+#include "platform/TextCase.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +36,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"", "", {}}));
 
 TEST(TextCase, NamesAndValuesCompareIgnoringCase) {
-  EXPECT_TRUE(fb::equalsIgnoringAsciiCase("cbd_DSC", "CBD_dsc"));
-  EXPECT_FALSE(fb::equalsIgnoringAsciiCase("a1", "a2"));
-  EXPECT_FALSE(fb::equalsIgnoringAsciiCase("a", "ab"));
-  EXPECT_FALSE(fb::equalsIgnoringAsciiCase("ção", "ÇÃO"));
-  EXPECT_TRUE(fb::equalsIgnoringCase("ção", "ÇÃO"));
-  EXPECT_FALSE(fb::equalsIgnoringCase("×", "÷"));  // not letters
-  EXPECT_EQ(fb::trimBlanks(" \t\r\n x y\x01 "), "x y");
+  EXPECT_TRUE(platform::equalsIgnoringAsciiCase("cbd_DSC", "CBD_dsc"));
+  EXPECT_FALSE(platform::equalsIgnoringAsciiCase("a1", "a2"));
+  EXPECT_FALSE(platform::equalsIgnoringAsciiCase("a", "ab"));
+  EXPECT_FALSE(platform::equalsIgnoringAsciiCase("ção", "ÇÃO"));
+  EXPECT_TRUE(platform::equalsIgnoringCase("ção", "ÇÃO"));
+  EXPECT_FALSE(platform::equalsIgnoringCase("×", "÷"));  // not letters
+  EXPECT_EQ(platform::trimBlanks(" \t\r\n x y\x01 "), "x y");
 }
 
 }  // namespace

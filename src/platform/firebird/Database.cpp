@@ -2,7 +2,7 @@
 
 #include <ibase.h>
 
-#include "platform/firebird/TextCase.h"
+#include "platform/TextCase.h"
 #include "platform/firebird/Transaction.h"
 
 namespace fb {
@@ -34,9 +34,9 @@ std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
   XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
   bool charsetGiven = false;
   for (const std::string& line : params_) {
-    if (trimBlanks(line).empty()) continue;
+    if (platform::trimBlanks(line).empty()) continue;
     size_t eq = line.find('=');
-    std::string name = lowerAscii(trimBlanks(std::string_view(line).substr(0, eq)));
+    std::string name = platform::lowerAscii(platform::trimBlanks(std::string_view(line).substr(0, eq)));
     std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
     if (name.rfind("isc_dpb_", 0) == 0) name.erase(0, 8);
     unsigned char tag;

@@ -3,7 +3,7 @@
 #include "platform/firebird/Error.h"
 #include "platform/firebird/Provider.h"
 #include "platform/firebird/Query.h"
-#include "platform/firebird/TextCase.h"
+#include "platform/TextCase.h"
 
 namespace fb {
 
@@ -21,7 +21,7 @@ const std::string& MemDataset::fieldName(int index) const {
 
 int MemDataset::fieldIndex(std::string_view name) const {
   for (size_t i = 0; i < defs_.size(); ++i)
-    if (equalsIgnoringAsciiCase(defs_[i].name, name)) return static_cast<int>(i);
+    if (platform::equalsIgnoringAsciiCase(defs_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -155,7 +155,7 @@ bool MemDataset::locate(std::string_view fieldName, const Variant& value) {
   int index = requireIndex(fieldName);
   std::string wanted = value.asText();
   for (size_t r = 0; r < rows_; ++r) {
-    if (equalsIgnoringCase(columns_[index].textOf(r), wanted)) {
+    if (platform::equalsIgnoringCase(columns_[index].textOf(r), wanted)) {
       current_ = r;
       eof_ = false;
       return true;

@@ -6,7 +6,7 @@
 
 #include "platform/firebird/Blob.h"
 #include "platform/firebird/Database.h"
-#include "platform/firebird/TextCase.h"
+#include "platform/TextCase.h"
 #include "platform/firebird/Transaction.h"
 
 namespace fb {
@@ -78,7 +78,7 @@ void Query::setSQL(std::string_view text) {
   positionParam_.clear();
   for (const std::string& name : scan_.names) {
     size_t k = 0;
-    while (k < params_.size() && !equalsIgnoringAsciiCase(params_[k].name, name)) ++k;
+    while (k < params_.size() && !platform::equalsIgnoringAsciiCase(params_[k].name, name)) ++k;
     if (k == params_.size()) params_.push_back({name, Variant()});
     positionParam_.push_back(k);
   }
@@ -122,7 +122,7 @@ std::vector<std::string> Query::paramNames() const {
 void Query::setParam(std::string_view name, const Variant& value) {
   bool found = false;
   for (Param& p : params_)
-    if (equalsIgnoringAsciiCase(p.name, name)) {
+    if (platform::equalsIgnoringAsciiCase(p.name, name)) {
       p.value = value;
       found = true;
     }
@@ -203,7 +203,7 @@ void Query::execute() {
 
 int Query::fieldIndex(std::string_view name) const {
   for (size_t i = 0; i < defs_.size(); ++i)
-    if (equalsIgnoringAsciiCase(defs_[i].name, name)) return static_cast<int>(i);
+    if (platform::equalsIgnoringAsciiCase(defs_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 

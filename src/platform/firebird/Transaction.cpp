@@ -3,7 +3,7 @@
 #include <ibase.h>
 
 #include "platform/firebird/Database.h"
-#include "platform/firebird/TextCase.h"
+#include "platform/TextCase.h"
 
 namespace fb {
 namespace {
@@ -25,7 +25,7 @@ constexpr TpbName kTags[] = {
 };
 
 std::string normalName(std::string_view text) {
-  std::string s = lowerAscii(trimBlanks(text));
+  std::string s = platform::lowerAscii(platform::trimBlanks(text));
   if (s.rfind("isc_tpb_", 0) == 0) s.erase(0, 8);
   return s;
 }

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "platform/UniqueFd.h"
 
 namespace servicefw {
 namespace {
@@ -60,25 +60,19 @@ void systemctl(const std::string& verb, const std::string& unitName) {
                        (status > 0 ? " (exit status " + std::to_string(status) + ")" : ""));
 }
 
-// Writes the file under a temporary name and links it to its final name,
-// which fails when that name exists: never replaces a unit.
+// Written under a temporary name and linked to its final name, which fails
+// when that name exists: never replaces a unit.
 void writeNewFile(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  platform::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd) throw InstallError("cannot write " + tmp + ": " + errorText(errno));
-  int err = 0;
-  if (!platform::writeAll(fd.get(), text.data(), text.size()) || ::fsync(fd.get()) != 0) err = errno;
-  if (err == 0) {
-    try {
-      fd.closeOrThrow(tmp);
-    } catch (const std::system_error& e) {
-      err = e.code().value();
-    }
+  platform::AtomicWriteOptions options;
+  options.mode = 0644;
+  options.replace = false;
+  options.sync = true;
+  try {
+    platform::writeFileAtomically(path, {text}, options);
+  } catch (const std::system_error& e) {
+    if (e.code().value() == EEXIST) throw InstallError("the service is already installed (" + path + " exists)");
+    throw InstallError("cannot write " + path + ": " + errorText(e.code().value()));
   }
-  if (err == 0 && ::link(tmp.c_str(), path.c_str()) != 0) err = errno;
-  ::unlink(tmp.c_str());
-  if (err == EEXIST) throw InstallError("the service is already installed (" + path + " exists)");
-  if (err != 0) throw InstallError("cannot write " + path + ": " + errorText(err));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "platform/firebird/TextCase.h"
+#include "platform/TextCase.h"
 
 #include <cstdint>
 
-namespace fb {
+namespace platform {
 namespace {
 
 // Next code point of s at i, folded to lower case; bytes that do not start a
@@ -63,4 +63,4 @@ std::string_view trimBlanks(std::string_view text) {
   return text;
 }
 
-}  // namespace fb
+}  // namespace platform

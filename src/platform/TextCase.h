@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace fb {
+namespace platform {
 
 // UTF-8 texts equal ignoring letter case: ASCII letters and the Latin-1
 // letters with diacritics (À..Þ against à..þ) are folded.
@@ -17,4 +17,4 @@ std::string lowerAscii(std::string_view text);
 // Without the blanks and control characters (bytes up to ' ') at both ends.
 std::string_view trimBlanks(std::string_view text);
 
-}  // namespace fb
+}  // namespace platform
