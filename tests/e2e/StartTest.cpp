@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "e2e/DemoDatabase.h"
 #include "e2e/ServiceFolder.h"
 #include "platform/Ansi.h"
 
@@ -62,8 +63,31 @@ TEST(ServiceStart, DatabaseUnreachable) {
   auto messages = folder.logMessages();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.front(), kDatabaseMessage);
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[1].rfind("TMyDB.isOK() -> Erro: ", 0), 0u) << messages[1];
   EXPECT_EQ(indexOf(messages, "Carregando configurações no DB\tOK"), messages.size());
   EXPECT_LT(indexOf(messages, "Carregando configurações XML\tOK"), messages.size());
+}
+
+// A reachable database without the settings table: the start fails on
+// reading it, with the server's message after the database start's prefix.
+TEST(ServiceStart, SettingsTableMissing) {
+  ServiceFolder folder;
+  if (!provideStartableConfiguration(folder)) GTEST_SKIP() << "demo database could not be made";
+  ASSERT_EQ(testing_support::runShell("echo 'drop table cbd_configuracoesBD; commit;' | timeout 60 isql-fb -q " +
+                                      shellWord(folder.path("demo.fdb"))),
+            0);
+  auto r = folder.run();
+  EXPECT_NE(r.exitCode, 0);
+  auto messages = folder.logMessages();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0], kDatabaseMessage);
+  EXPECT_EQ(indexOf(messages, "Carregando configurações no DB\tOK"), messages.size());
+  size_t error = 1;
+  while (error < messages.size() && messages[error].rfind("TGlobal.startDB() -> Erro: ", 0) != 0) ++error;
+  EXPECT_LT(error, messages.size());
+  // The server's message spans several lines; its table name is among them.
+  EXPECT_NE(folder.logBytes().find("CBD_CONFIGURACOESBD"), std::string::npos);
 }
 
 TEST(ServiceStart, ConfigurationNotWellFormed) {
