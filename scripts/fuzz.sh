@@ -7,7 +7,13 @@ SECONDS_PER_TARGET="${1:-60}"
 ./scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZURI_FUZZ=ON -DZURI_BENCH=OFF -DZURI_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$(nproc)" >/dev/null
+targets=""
+for src in fuzz/fuzz_*.cpp; do targets="$targets $(basename "$src" .cpp)"; done
+# Only the fuzz targets: the rest of the project is not built for libFuzzer.
+if ! cmake --build build-fuzz -j"$(nproc)" --target $targets >build-fuzz/build.log 2>&1; then
+  tail -30 build-fuzz/build.log
+  exit 1
+fi
 status=0
 for target in build-fuzz/fuzz/fuzz_*; do
   name="$(basename "$target")"
