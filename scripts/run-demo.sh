@@ -7,13 +7,12 @@ set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target zurivezazoro
-[ -f build/libKorvato.so ] || cmake --build build -j"$(nproc)" --target Korvato 2>/dev/null || true
+cmake --build build -j"$(nproc)" --target zurivezazoro  # builds libKorvato.so with it
 
 mkdir -p demo/Logs
 [ -f demo/demo.fdb ] || ./scripts/make-demo-db.sh demo
 cp build/zurivezazoro demo/zurivezazoro
-[ -f build/libKorvato.so ] && cp build/libKorvato.so demo/
+cp build/libKorvato.so demo/
 # The laboratory's machines run with the Brazilian locale; use it unless the
 # caller chose one (the start checks the locale's short date format).
 if [ -z "${LC_ALL:-}" ] && [ -z "${LANG:-}" ]; then

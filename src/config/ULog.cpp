@@ -12,7 +12,6 @@
 #include "platform/Ansi.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "platform/FileSystem.h"
 #include "platform/RegionalSettings.h"
 #include "platform/UniqueFd.h"
 
@@ -81,27 +80,23 @@ void TLog::write(const std::string& message) {
   std::string line;
   if (!message.empty()) line = logTimestamp() + "\t" + platform::utf8ToAnsi(message);
 
+  // One look at the file gives its presence, its size against the limit
+  // and the access rights the rewritten log keeps.
   std::string old;
-  mode_t mode = 0666;  // narrowed by the umask for a new file
-  bool existed = platform::fileExists(fileName);
-  if (existed) {
-    int64_t size = getFileSize(fileName);
-    if (size < static_cast<int64_t>(maxSize)) {
-      platform::UniqueFd in(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-      if (!in) throwFileError(errno, fileName);
-      struct stat st{};
-      if (::fstat(in.get(), &st) == 0) mode = st.st_mode & 07777;
-      old = platform::readAll(in.get(), fileName);
-    } else {
-      struct stat st{};
-      if (::stat(fileName.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    }
+  struct stat st{};
+  bool existed = ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (existed && static_cast<int64_t>(st.st_size) < static_cast<int64_t>(maxSize)) {
+    platform::UniqueFd in(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) throwFileError(errno, fileName);
+    old = platform::readAll(in.get(), fileName);
   }
   std::string storage;
   std::string_view oldLines = normalizeLogLines(old, storage);
 
   platform::AtomicWriteOptions options;
-  options.mode = mode;
-  options.exactMode = existed;  // the log keeps its access rights
+  if (existed) {
+    options.mode = st.st_mode & 07777;
+    options.exactMode = true;
+  }
   platform::writeFileAtomically(fileName, {line, kCrLf, oldLines}, options);
 }

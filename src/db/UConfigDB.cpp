@@ -22,16 +22,14 @@ void TConfigDB::load() {
 }
 
 std::string TConfigDB::get(fb::MemDataset& snapshot, const std::string& name, const std::string& defaultValue) {
-  std::string result = defaultValue;
   try {
     if (!snapshot.locate("cbd_dsc", fb::Variant(name))) return defaultValue;
     std::string value = snapshot.fieldAsText("cbd_vlr");
-    result = platform::upperAscii(value) == "USAR BLOB" ? snapshot.fieldAsText("cbd_vlr_blb") : value;
+    return platform::upperAscii(value) == "USAR BLOB" ? snapshot.fieldAsText("cbd_vlr_blb") : value;
   } catch (const std::exception& e) {
     writeLog(std::string("TConfigDB.load(), get() -> Erro: ") + e.what());
-    result = defaultValue;
+    return defaultValue;
   }
-  return result;
 }
 
 void TConfigDB::save(const std::string& name, const std::string& value, bool blob) {

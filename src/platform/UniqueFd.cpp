@@ -34,29 +34,22 @@ bool writeAll(int fd, const void* data, size_t size) {
 }
 
 std::string readAll(int fd, const std::string& what) {
-  std::string out;
+  // Sized from the file's length (plus one byte to see the end at once);
+  // grows when the file grew meanwhile or has no known length.
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  char chunk[1 << 16];
+  size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  std::string out(expected + 1, '\0');
+  size_t used = 0;
   for (;;) {
-    // Read straight into the string's spare capacity when it has room.
-    size_t room = out.capacity() - out.size();
-    if (room > 0) {
-      size_t old = out.size();
-      out.resize(out.capacity());
-      ssize_t n = ::read(fd, out.data() + old, room);
-      if (n < 0 && errno == EINTR) { out.resize(old); continue; }
-      if (n < 0) throw std::system_error(errno, std::generic_category(), what);
-      out.resize(old + static_cast<size_t>(n));
-      if (n == 0) return out;
-      continue;
-    }
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (used == out.size()) out.resize(out.size() * 2);
+    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw std::system_error(errno, std::generic_category(), what);
-    if (n == 0) return out;
-    out.append(chunk, static_cast<size_t>(n));
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
   }
+  out.resize(used);
+  return out;
 }
 
 }  // namespace platform

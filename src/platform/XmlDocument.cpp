@@ -4,8 +4,6 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
-#include <functional>
-
 namespace platform {
 namespace {
 
@@ -22,19 +20,11 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-_xmlDoc* parse(const std::function<xmlDocPtr(xmlParserCtxt*)>& read, const std::string& what) {
-  xmlInitParser();
-  std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(xmlNewParserCtxt());
-  if (!ctxt) throw XmlError("XML parser could not be created");
-  xmlDocPtr doc = read(ctxt.get());
-  const xmlError* err = xmlCtxtGetLastError(ctxt.get());
-  if (!doc || !ctxt->wellFormed || (err && err->level >= XML_ERR_ERROR)) {
-    std::string message = err && err->message ? trimmed(err->message) : "XML document could not be parsed";
-    if (err && err->line > 0) message += " (" + what + ", line " + std::to_string(err->line) + ")";
-    if (doc) xmlFreeDoc(doc);
-    throw XmlError(message);
-  }
-  return doc;
+// First element with this exact name among a node and its following siblings.
+std::optional<XmlElement> firstElementNamed(xmlNode* first, const std::string& name) {
+  for (xmlNode* n = first; n; n = n->next)
+    if (n->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char*>(n->name)) return XmlElement(n);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -42,29 +32,25 @@ _xmlDoc* parse(const std::function<xmlDocPtr(xmlParserCtxt*)>& read, const std::
 void XmlDocument::Free::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
 
 XmlDocument XmlDocument::loadFile(const std::string& path) {
-  return XmlDocument(parse(
-      [&](xmlParserCtxt* ctxt) { return xmlCtxtReadFile(ctxt, path.c_str(), nullptr, kParseOptions); }, path));
-}
-
-XmlDocument XmlDocument::loadMemory(const std::string& bytes) {
-  return XmlDocument(parse(
-      [&](xmlParserCtxt* ctxt) {
-        return xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), "memory.xml", nullptr,
-                                 kParseOptions);
-      },
-      "memory.xml"));
+  xmlInitParser();
+  std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(xmlNewParserCtxt());
+  if (!ctxt) throw XmlError("XML parser could not be created");
+  std::unique_ptr<_xmlDoc, Free> doc(xmlCtxtReadFile(ctxt.get(), path.c_str(), nullptr, kParseOptions));
+  const xmlError* err = xmlCtxtGetLastError(ctxt.get());
+  if (!doc || !ctxt->wellFormed || (err && err->level >= XML_ERR_ERROR)) {
+    std::string message = err && err->message ? trimmed(err->message) : "XML document could not be parsed";
+    if (err && err->line > 0) message += " (" + path + ", line " + std::to_string(err->line) + ")";
+    throw XmlError(message);
+  }
+  return XmlDocument(doc.release());
 }
 
 std::optional<XmlElement> XmlDocument::firstTopLevel(const std::string& name) const {
-  for (xmlNode* n = doc_->children; n; n = n->next)
-    if (n->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char*>(n->name)) return XmlElement(n);
-  return std::nullopt;
+  return firstElementNamed(doc_->children, name);
 }
 
 std::optional<XmlElement> XmlElement::firstChild(const std::string& name) const {
-  for (xmlNode* n = node_->children; n; n = n->next)
-    if (n->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char*>(n->name)) return XmlElement(n);
-  return std::nullopt;
+  return firstElementNamed(node_->children, name);
 }
 
 bool XmlElement::hasAttribute(const std::string& name) const {

@@ -34,8 +34,6 @@ class XmlDocument {
  public:
   // Loads and parses the whole file; throws XmlError with the parser's text.
   static XmlDocument loadFile(const std::string& path);
-  // Same from bytes in memory (used by the fuzz target).
-  static XmlDocument loadMemory(const std::string& bytes);
 
   // First element among the document's top-level nodes with this name.
   std::optional<XmlElement> firstTopLevel(const std::string& name) const;

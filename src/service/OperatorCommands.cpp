@@ -33,6 +33,11 @@ const char* const kUsageText =
     "\n"
     "The commands read config.xml beside the executable and write to Logs/zurivezazoro.txt.\n";
 
+int usage() {
+  std::cerr << kUsageText;
+  return kUsage;
+}
+
 // Starts the database as the service does (context, configuration, database;
 // no banner, no self-update). The lines written to the log are echoed to
 // stderr so the operator sees why a start failed.
@@ -52,7 +57,7 @@ int check() {
 }
 
 int get(const std::vector<std::string>& args) {
-  if (args.size() < 2 || args.size() > 3) return std::cerr << kUsageText, kUsage;
+  if (args.size() < 2 || args.size() > 3) return usage();
   if (!startLikeTheService()) return kFailed;
   auto snapshot = global->db->SelectSQL(TConfigDB::kSnapshotSql);
   std::cout << global->configDB->get(*snapshot, args[1], args.size() == 3 ? args[2] : "") << '\n';
@@ -61,7 +66,7 @@ int get(const std::vector<std::string>& args) {
 
 int set(const std::vector<std::string>& args) {
   bool blob = args.size() == 4 && args[3] == "--blob";
-  if (args.size() != 3 && !blob) return std::cerr << kUsageText, kUsage;
+  if (args.size() != 3 && !blob) return usage();
   if (!startLikeTheService()) return kFailed;
   global->configDB->save(args[1], args[2], blob);
   // The writer reports nothing itself: read the value back to tell the operator.
@@ -89,7 +94,7 @@ bool beginsWithSelect(const std::string& sql) {
 }
 
 int sql(const std::vector<std::string>& args) {
-  if (args.size() != 2) return std::cerr << kUsageText, kUsage;
+  if (args.size() != 2) return usage();
   if (!startLikeTheService()) return kFailed;
   if (beginsWithSelect(args[1])) {
     auto result = global->db->run(args[1]);
@@ -119,9 +124,12 @@ std::optional<int> runOperatorCommand(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command != "--check" && command != "--get" && command != "--set" && command != "--sql" && command != "--help")
     return std::nullopt;
-  if (command == "--help") return std::cout << kUsageText, kOk;
+  if (command == "--help") {
+    std::cout << kUsageText;
+    return kOk;
+  }
   try {
-    if (command == "--check") return args.size() == 1 ? check() : (std::cerr << kUsageText, kUsage);
+    if (command == "--check") return args.size() == 1 ? check() : usage();
     if (command == "--get") return get(args);
     if (command == "--set") return set(args);
     return sql(args);

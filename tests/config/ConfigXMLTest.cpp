@@ -116,11 +116,10 @@ TEST_F(ConfigXMLTest, ExternalEntitiesAreNotLoaded) {
   std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE Configuracoes [<!ENTITY x SYSTEM \"file://" + dir /
                     "secret.txt" + "\">]><Configuracoes><BancoLocal Servidor=\"&x;\"/></Configuracoes>";
   try {
-    auto config = read(xml);
-    ASSERT_TRUE(config->dadosBanco);
-    EXPECT_EQ(config->dadosBanco->servidor.find("TOPSECRET"), std::string::npos);
-  } catch (const platform::XmlError&) {
-    SUCCEED();  // refusing the document is just as safe
+    read(xml);
+    FAIL() << "a document that refers to an external entity was accepted";
+  } catch (const platform::XmlError& e) {
+    EXPECT_EQ(std::string(e.what()).find("TOPSECRET"), std::string::npos);
   }
 }
 
