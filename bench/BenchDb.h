@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the database benchmarks: a scratch folder with a fresh
-// database created through the embedded engine, a stopwatch, and heap use.
+// database created through the embedded engine, an attachment made with the
+// raw client API, a stopwatch, and heap use.
+#include <ibase.h>
 #include <malloc.h>
 #include <stdlib.h>
 
@@ -12,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/firebird/Client.h"
 #include "platform/firebird/Database.h"
 
 namespace bench {
@@ -40,6 +43,18 @@ class ScratchDb {
  private:
   std::string folder_;
 };
+
+// The floors' attachment: SYSDBA, UTF8 as the connection character set,
+// straight through the client's dispatcher.
+inline fb::AttachmentHandle rawAttach(const std::string& path) {
+  fb::Status st;
+  fb::XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
+  dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+  dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+  fb::ProviderHandle provider(fb::master()->getDispatcher());
+  return fb::AttachmentHandle(
+      provider->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st)));
+}
 
 // Seconds taken by f.
 template <class F>

@@ -36,12 +36,8 @@ double salvarPhase(TMyDB& db, const std::string& suffix) {
 
 // The same rows inserted through one prepared statement of the raw API.
 double rawInsert(const std::string& path) {
+  fb::AttachmentHandle att = bench::rawAttach(path);
   fb::Status st;
-  fb::XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
-  dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-  dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
-  fb::ProviderHandle provider(fb::master()->getDispatcher());
-  fb::AttachmentHandle att(provider->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st)));
   fb::TransactionHandle tra(att->startTransaction(&st, 0, nullptr));
   fb::StatementHandle stmt(att->prepare(&st, tra.get(), 0, "insert into raw_rows (id, nome, valor) values (?, ?, ?)",
                                         SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));

@@ -59,12 +59,8 @@ size_t fill(const std::string& path) {
 
 // The floor: raw client API, every row fetched and its buffers touched.
 int64_t floorFetch(const std::string& path) {
+  fb::AttachmentHandle att = bench::rawAttach(path);
   fb::Status st;
-  fb::XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
-  dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-  dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
-  fb::ProviderHandle provider(fb::master()->getDispatcher());
-  fb::AttachmentHandle att(provider->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st)));
   // The connection's own transaction kind: read committed, record version, no wait.
   std::vector<unsigned char> tpb = fb::transactionParameterBlock({"read_committed", "rec_version", "nowait"});
   fb::TransactionHandle tra(att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));

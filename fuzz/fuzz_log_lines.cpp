@@ -1,11 +1,11 @@
-// Checks the log's line splitting against a plain reference on arbitrary
+// Checks the line splitting of the logs against a plain reference on arbitrary
 // bytes: same lines, every line ended by CR LF, no other CR or LF left.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "config/ULog.h"
+#include "platform/TextLines.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<std::string> referenceLines(const std::string& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
   std::string storage;
-  std::string_view out = normalizeLogLines(input, storage);
+  std::string_view out = platform::crlfLines(input, storage);
   std::string expected;
   for (const auto& line : referenceLines(input)) expected += line + "\r\n";
   if (out != expected) std::abort();

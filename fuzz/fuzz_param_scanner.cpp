@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "platform/firebird/ParamScanner.h"
-#include "platform/TextCase.h"
 
 namespace {
 
@@ -26,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name.empty()) std::abort();
     for (char c : name)
       if (!isNameChar(c)) std::abort();
-    if (!platform::equalsIgnoringAsciiCase(name, name)) std::abort();
   }
   fb::ScannedSql again = fb::scanNamedParameters(out.positional);
   if (!again.names.empty() || again.positional != out.positional) std::abort();

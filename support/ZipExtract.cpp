@@ -1,19 +1,19 @@
 #include "ZipExtract.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <memory>
+#include <system_error>
 #include <vector>
+
+#include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 
 namespace korvato {
 namespace {
 
 // Upper bound of an unpacked library: guards against archives that inflate
-// without end.
+// without end (the entry is held in memory before it is written).
 constexpr zip_uint64_t kMaxEntrySize = 256ull << 20;
 
 struct ArchiveCloser {
@@ -23,49 +23,11 @@ struct EntryCloser {
   void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
 
-// A temporary file beside the target, removed unless kept.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& target) {
-    auto slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    path_ = folder + ".unzip-XXXXXX";
-    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
-  }
-  ~TemporaryFile() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    ::unlink(path_.c_str());  // the target, when made, is a second link
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  bool ok() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 ExtractResult extractEntry(const std::string& archivePath, const std::string& entryName, const std::string& target) {
   if (archivePath.empty() || entryName.empty() || target.empty()) return kBadArguments;
-  struct stat st{};
-  if (::stat(archivePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kArchiveMissing;
+  if (!platform::fileExists(archivePath)) return kArchiveMissing;
 
   int error = 0;
   std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &error));
@@ -80,21 +42,20 @@ ExtractResult extractEntry(const std::string& archivePath, const std::string& en
 
   std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
   if (!entry) return kArchiveUnreadable;
-  TemporaryFile temporary(target);
-  if (!temporary.ok()) return kWriteFailed;
-
+  std::string content;
+  content.reserve(static_cast<size_t>(info.size));
   std::vector<char> buffer(1 << 16);
-  zip_uint64_t total = 0;
-  for (;;) {
-    zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
-    if (n < 0) return kArchiveUnreadable;
-    if (n == 0) break;
-    total += static_cast<zip_uint64_t>(n);
-    if (total > info.size) return kArchiveUnreadable;
-    if (!writeAll(temporary.fd(), buffer.data(), static_cast<size_t>(n))) return kWriteFailed;
+  // Read up to the end, where libzip checks the entry's CRC.
+  for (zip_int64_t n; (n = zip_fread(entry.get(), buffer.data(), buffer.size())) != 0;) {
+    if (n < 0 || content.size() + static_cast<zip_uint64_t>(n) > info.size) return kArchiveUnreadable;
+    content.append(buffer.data(), static_cast<size_t>(n));
   }
-  if (::fchmod(temporary.fd(), 0644) != 0) return kWriteFailed;
-  if (::link(temporary.path().c_str(), target.c_str()) != 0) return errno == EEXIST ? kTargetExists : kWriteFailed;
+
+  try {
+    platform::writeFileAtomically(target, {content}, {.mode = 0644, .exactMode = true, .replace = false});
+  } catch (const std::system_error& e) {
+    return e.code() == std::errc::file_exists ? kTargetExists : kWriteFailed;
+  }
   return kExtracted;
 }
 

@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 #include "platform/Ansi.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/RegionalSettings.h"
+#include "platform/TextLines.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -23,40 +23,7 @@ constexpr std::string_view kCrLf = "\r\n";
   throw std::system_error(err, std::generic_category(), path);
 }
 
-// True when every line break is CR LF and the content ends with one (or is
-// empty): the common case, kept without copying.
-bool alreadyNormal(std::string_view s) {
-  if (s.empty()) return true;
-  if (s.size() < 2 || s[s.size() - 2] != '\r' || s.back() != '\n') return false;
-  const char* begin = s.data();
-  const char* end = begin + s.size();
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
-    if (p == begin || p[-1] != '\r') return false;
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p)
-    if (p + 1 == end || p[1] != '\n') return false;
-  return true;
-}
-
 }  // namespace
-
-std::string_view normalizeLogLines(std::string_view content, std::string& storage) {
-  if (alreadyNormal(content)) return content;
-  storage.clear();
-  storage.reserve(content.size() + content.size() / 16 + 2);
-  size_t i = 0;
-  while (i < content.size()) {
-    size_t brk = content.find_first_of("\r\n", i);
-    if (brk == std::string_view::npos) {
-      storage.append(content.substr(i));
-      storage.append(kCrLf);  // last line without a break of its own
-      break;
-    }
-    storage.append(content.substr(i, brk - i));
-    storage.append(kCrLf);
-    i = brk + ((content[brk] == '\r' && brk + 1 < content.size() && content[brk + 1] == '\n') ? 2 : 1);
-  }
-  return storage;
-}
 
 std::string logTimestamp() {
   const auto& regional = platform::regionalSettings();
@@ -91,7 +58,7 @@ void TLog::write(const std::string& message) {
     old = platform::readAll(in.get(), fileName);
   }
   std::string storage;
-  std::string_view oldLines = normalizeLogLines(old, storage);
+  std::string_view oldLines = platform::crlfLines(old, storage);
 
   platform::AtomicWriteOptions options;
   if (existed) {

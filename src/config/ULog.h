@@ -4,7 +4,6 @@
 // message is an empty line. Errors of the file system reach the caller.
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 class TLog {
  public:
@@ -22,11 +21,6 @@ class TLog {
   const std::string fileName;
   const int32_t maxSize;
 };
-
-// Line-break normalisation of old log content: splits at CR LF, lone CR and
-// lone LF and ends every line with CR LF. Content already in that form is
-// returned as a view of itself (no copy); otherwise the view is of `storage`.
-std::string_view normalizeLogLines(std::string_view content, std::string& storage);
 
 // "dd/mm/yyyy hh:nn:ss" of now, with the locale's date and time separators.
 std::string logTimestamp();

@@ -160,8 +160,7 @@ bool TPesquisaBD::executar() {
   {
     std::string nome = nomeProvedor(platform::localNow());
     fb::Provider provider(nome, query);
-    if (resultado.active()) resultado.close();
-    resultado.setProviderName(nome);
+    resultado.setProviderName(nome);  // open() drops the rows of an earlier run
     try {
       resultado.open();
     } catch (const std::exception& e) {

@@ -2,7 +2,9 @@
 
 #include <iconv.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace platform {
@@ -85,6 +87,25 @@ std::string ansiToUtf8(std::string_view ansi) {
     ++src;
     --left;
   });
+}
+
+std::u16string utf8ToUtf16(std::string_view utf8) {
+  static_assert(std::endian::native == std::endian::little, "UTF-16LE bytes are copied as code units");
+  thread_local Converter conv("UTF-16LE", "UTF-8");
+  thread_local Converter fromAnsi("UTF-16LE", "WINDOWS-1252");
+  std::string bytes = conv.convert(utf8, [](char*& src, size_t& left, std::string& out) {
+    std::string unit = fromAnsi.convert(std::string_view(src, 1), [](char*& s, size_t& l, std::string& o) {
+      o += "\xFD\xFF";  // U+FFFD, little-endian
+      ++s;
+      --l;
+    });
+    out += unit;
+    ++src;
+    --left;
+  });
+  std::u16string units(bytes.size() / 2, u'\0');
+  std::memcpy(units.data(), bytes.data(), units.size() * 2);
+  return units;
 }
 
 }  // namespace platform

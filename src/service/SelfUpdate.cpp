@@ -1,13 +1,10 @@
 #include "service/SelfUpdate.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <system_error>
 
 #include "platform/Ansi.h"
 #include "platform/AtomicFile.h"

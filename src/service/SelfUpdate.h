@@ -26,7 +26,7 @@ struct UpdateScript {
 UpdateScript windowsUpdateBatch(const std::string& exePath, const std::string& newExePath);
 
 // How long the Linux script waits for the ending process before it gives up
-// (leaving the staged file where it is), and its polling step.
+// (leaving the staged file where it is).
 inline constexpr int kUpdateWaitTenths = 600;  // 60 seconds
 
 // The Linux script: "updateAut.sh" in the executable's folder. It waits

@@ -41,9 +41,8 @@ void TKorvatoZurivezazoro::ServiceStart(bool& started) {
   writeLog("Não é possível iniciar o serviço. Existe algum erro com a conexão com o banco de dados.");
 }
 
-void TKorvatoZurivezazoro::ServiceExecute(servicefw::ServiceThread& thread) {
-  while (!thread.terminated()) thread.processRequests(true);
-}
+// The framework's request loop is exactly this handler's work.
+void TKorvatoZurivezazoro::ServiceExecute(servicefw::ServiceThread& thread) { Service::onExecute(thread); }
 
 void TKorvatoZurivezazoro::ServiceStop(bool& stopped) {
   writeLog("");

@@ -3,7 +3,6 @@
 // preceded by their length in bytes as a 32-bit integer and followed by a zero
 // unit; the pointer handed over points at the first code unit. An empty text
 // is handed over as a null pointer.
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +16,3 @@ class TLengthPrefixedText {
  private:
   std::vector<char16_t> units_;  // two units of length, the text, a zero unit
 };
-
-// UTF-8 to UTF-16; bytes that are not UTF-8 are read as Windows-1252.
-std::u16string utf8ToUtf16(std::string_view utf8);

@@ -19,6 +19,3 @@ class TSha256 {
   };
   std::unique_ptr<EVP_MD_CTX, Free> context_;
 };
-
-// True when both texts name the same digest in hex (case ignored).
-bool sameHexDigest(std::string_view a, std::string_view b);

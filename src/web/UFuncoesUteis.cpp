@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/FileSystem.h"
+#include "platform/TextCase.h"
 #include "platform/UniqueFd.h"
 #include "platform/http/HttpClient.h"
 #include "web/Sha256.h"
@@ -42,12 +43,12 @@ bool downloadFile(const std::string& url, const std::string& path, const std::st
       digest.update(piece);
     });
     file.closeOrThrow(path);
-    success = sameHexDigest(digest.hex(), expectedSha256);
+    success = platform::equalsIgnoringAsciiCase(digest.hex(), expectedSha256);
   } catch (const std::exception&) {
-    success = false;
+    // A failed transfer or write leaves success false.
   }
   file.reset();
-  if (!success && platform::fileExists(path)) platform::deleteFile(path);
+  if (!success) platform::deleteFile(path);
   return success;
 }
 

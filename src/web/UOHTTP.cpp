@@ -23,8 +23,6 @@ TlsVersion tlsVersionOfCode(int code) {
   }
 }
 
-std::string tagOfCode(int code) { return code == kTLSVersion11 ? "[1.1], " : code == kTLSVersion12 ? "[1.2], " : "[1.3], "; }
-
 // The poster raises nothing, not even a failed log write.
 void logError(const std::string& message) {
   try {
@@ -96,13 +94,14 @@ int findCachedTLSVersion(const std::string& address) {
 }
 
 bool probeTLSVersion(const std::string& address, int code) {
-  if (code != kTLSVersion11 && code != kTLSVersion12 && code != kTLSVersion13) return false;
+  TlsVersion version = tlsVersionOfCode(code);
+  if (version == TlsVersion::Default) return false;
   try {
     platform::http::ClientOptions options;
-    options.tls = tlsVersionOfCode(code);
+    options.tls = version;
     platform::http::HttpClient client(std::move(options));
-    client.get(address);
-    tlsVersionCache.append(tagOfCode(code) + address);
+    client.get(address, [](std::string_view) {});  // the answer is read and dropped
+    tlsVersionCache.record(code, address);
     return true;
   } catch (const std::exception&) {
     return false;

@@ -9,12 +9,7 @@
 #include <vector>
 
 #include "web/UOPostField.h"
-
-// TLS version codes.
-inline constexpr int kTLSVersion11 = 11;
-inline constexpr int kTLSVersion12 = 12;
-inline constexpr int kTLSVersion13 = 13;
-inline constexpr int kTLSVersionNone = -1;  // no version found: the client's default range
+#include "web/UTLSVersionCache.h"  // the TLS version codes
 
 class THTTP {
  public:

@@ -7,9 +7,18 @@
 #include <string>
 #include <vector>
 
+// TLS version codes.
+inline constexpr int kTLSVersion11 = 11;
+inline constexpr int kTLSVersion12 = 12;
+inline constexpr int kTLSVersion13 = 13;
+inline constexpr int kTLSVersionNone = -1;  // no version found: the client's default range
+
 class TTLSVersionCache {
  public:
   void append(std::string entry);
+  // Appends the entry of a found version: its tag, then the address.
+  // Throws std::invalid_argument for a code other than 11, 12 and 13.
+  void record(int code, const std::string& address);
   // Walks the entries in order; an entry that contains `address` (case-
   // sensitive substring) and whose characters 2 to 4 are "1.1", "1.2" or
   // "1.3" gives 11, 12 or 13. -1 when no entry gives a code.

@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "config/ULog.h"
-#include "platform/RegionalSettings.h"
+#include "support/LocaleScope.h"
 #include "support/TempDir.h"
 
 using testing_support::readBytes;
@@ -20,14 +20,7 @@ const std::string kStamp = R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)";
 // Every test runs with the Brazilian separators unless it says otherwise.
 class LogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("LC_ALL", "pt_BR.UTF-8", 1);
-    platform::reloadRegionalSettings();
-  }
-  void TearDown() override {
-    ::unsetenv("LC_ALL");
-    platform::reloadRegionalSettings();
-  }
+  testing_support::LocaleScope locale{"pt_BR.UTF-8"};
   TempDir dir;
   std::string file = dir / "log.txt";
 };
@@ -50,8 +43,7 @@ TEST_F(LogTest, WritesNewestFirstWithTimestampTabAndCrLf) {
 }
 
 TEST_F(LogTest, TimestampUsesLocaleSeparators) {
-  ::setenv("LC_ALL", "fi_FI.UTF-8", 1);
-  platform::reloadRegionalSettings();
+  locale.use("fi_FI.UTF-8");
   TLog(file, 1000).write("x");
   EXPECT_TRUE(std::regex_match(readBytes(file), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d\.\d\d\.\d\d\tx\r\n)")));
 }

@@ -1,22 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "db/UConfigDB.h"
 #include "db/UMyDB.h"
-#include "platform/RegionalSettings.h"
 #include "support/ContextFixture.h"
 #include "support/FirebirdTestDb.h"
+#include "support/LocaleScope.h"
 
 using testing_support::FirebirdTestDb;
 using testing_support::writeBytes;
 
 namespace {
-
-void useLocale(const char* name) {
-  ::setenv("LC_ALL", name, 1);
-  platform::reloadRegionalSettings();
-}
 
 const std::string kCreateTable =
     "create table cbd_configuracoesBD (cbd_dsc varchar(100) not null, cbd_vlr varchar(1000), "
@@ -24,15 +17,7 @@ const std::string kCreateTable =
 
 class ConfigDBTest : public ContextTest {
  protected:
-  void SetUp() override {
-    ContextTest::SetUp();
-    useLocale("pt_BR.UTF-8");
-  }
-  void TearDown() override {
-    ::unsetenv("LC_ALL");
-    platform::reloadRegionalSettings();
-    ContextTest::TearDown();
-  }
+  testing_support::LocaleScope locale{"pt_BR.UTF-8"};
   TMyDB& connect() {
     db = std::make_unique<TMyDB>(fdb.connectionString(), "SYSDBA", "", dir.path());
     return *db;
@@ -118,7 +103,7 @@ TEST_F(ConfigDBTest, LoadChecksTheSystemDateFormat) {
   TConfigDB settings(connect());
   settings.load();
   EXPECT_TRUE(messages().empty());
-  useLocale("en_US.UTF-8");
+  locale.use("en_US.UTF-8");
   settings.reload();
   std::vector<std::string> expected = {"DateFormat inválido: MM/dd/yyyy"};
   EXPECT_EQ(messages(), expected);
@@ -141,7 +126,7 @@ class StartDBTest : public ConfigDBTest {
 
 TEST_F(StartDBTest, StartsOnAnEmbeddedDatabaseAfterTheDateCheck) {
   fdb.exec({kCreateTable});
-  useLocale("en_US.UTF-8");
+  locale.use("en_US.UTF-8");
   configure("", fdb.path());
   EXPECT_TRUE(global->startDB());
   EXPECT_TRUE(global->db);

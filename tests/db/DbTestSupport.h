@@ -1,54 +1,28 @@
 #pragma once
-// Shared pieces of the database-layer tests: an application context whose
-// executable sits in a temporary folder (so the service log and the
-// connection's log land there), and counting of log entries.
-#include <memory>
+// Shared pieces of the database-layer tests: counting of log entries (the
+// application context comes from support/ContextFixture.h).
 #include <string>
 
-#include "config/ULog.h"
-#include "platform/Ansi.h"
-#include "platform/FileSystem.h"
-#include "service/UGlobal.h"
-#include "support/TempDir.h"
+#include "platform/TextLines.h"
+#include "support/ContextFixture.h"
 
 namespace testing_support {
 
 // Line breaks of a message as they stand in a log once normalised.
 inline std::string normalized(const std::string& text) {
   std::string storage;
-  return std::string(normalizeLogLines(text, storage));
+  return std::string(platform::crlfLines(text, storage));
 }
 
-class ServiceContext {
- public:
-  ServiceContext() {
-    platform::createFolder(dir_ / "Logs");
-    global = std::make_unique<TGlobal>(dir_ / "zurivezazoro");
-  }
-  ~ServiceContext() { global.reset(); }
-  ServiceContext(const ServiceContext&) = delete;
-  ServiceContext& operator=(const ServiceContext&) = delete;
-
-  const std::string& basePath() const { return dir_.path(); }
-  // Whole log content in UTF-8 with every line break as CR LF (the log
-  // itself normalises older entries that way once a newer one is written);
-  // empty when the log does not exist.
-  std::string serviceLog() const { return contentOf(global->logPath); }
-  std::string connectionLog() const { return contentOf(dir_ / "Logs/myDB.txt"); }
-
- private:
-  static std::string contentOf(const std::string& path) {
-    return platform::fileExists(path) ? normalized(platform::ansiToUtf8(readBytes(path))) : std::string();
-  }
-  TempDir dir_;
-};
-
-// Number of log entries whose message is exactly `message`.
-inline int entries(const std::string& log, const std::string& message) {
-  std::string needle = "\t" + normalized(message);
+inline int occurrences(const std::string& log, const std::string& needle) {
   int n = 0;
   for (size_t pos = 0; (pos = log.find(needle, pos)) != std::string::npos; pos += needle.size()) ++n;
   return n;
+}
+
+// Number of log entries whose message is exactly `message`.
+inline int entries(const std::string& log, const std::string& message) {
+  return occurrences(log, "\t" + normalized(message));
 }
 
 // The text that stands in the log for a message beginning with `prefix`.
@@ -63,10 +37,7 @@ inline size_t entryAt(const std::string& log, const std::string& prefix) { retur
 
 // Number of log entries whose message starts with `prefix`.
 inline int entriesStartingWith(const std::string& log, const std::string& prefix) {
-  std::string needle = entryNeedle(prefix);
-  int n = 0;
-  for (size_t pos = 0; (pos = log.find(needle, pos)) != std::string::npos; pos += needle.size()) ++n;
-  return n;
+  return occurrences(log, entryNeedle(prefix));
 }
 
 }  // namespace testing_support

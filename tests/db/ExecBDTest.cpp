@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "DbTestSupport.h"
 #include "db/UExecBD.h"
 #include "platform/RegionalSettings.h"
 #include "platform/firebird/Query.h"
 #include "support/FirebirdTestDb.h"
+#include "support/LocaleScope.h"
 
 namespace {
 
@@ -38,10 +38,7 @@ TEST(ExecBDText, SettingsStatementsByteForByte) {
 }
 
 TEST(ExecBDText, KeyComparisonFollowsTheValueAndTheLocale) {
-  const char* old = getenv("LC_ALL");
-  std::string saved = old ? old : "";
-  setenv("LC_ALL", "pt_BR.UTF-8", 1);
-  platform::reloadRegionalSettings();
+  testing_support::LocaleScope locale("pt_BR.UTF-8");
   struct Case {
     Variant valor;
     std::string where;
@@ -54,11 +51,6 @@ TEST(ExecBDText, KeyComparisonFollowsTheValueAndTheLocale) {
     w.campos.emplace_back("k", c.valor, true, false);
     EXPECT_EQ(w.montarWhere(), c.where) << c.valor.asText();
   }
-  if (old)
-    setenv("LC_ALL", saved.c_str(), 1);
-  else
-    unsetenv("LC_ALL");
-  platform::reloadRegionalSettings();
 }
 
 TEST(ExecBDText, KeysJoinWithAndAndUpperIsStrippedOnlyFromParameterNames) {

@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include "DbTestSupport.h"
 #include "db/UMyDB.h"
+#include "platform/UniqueFd.h"
 #include "support/FirebirdTestDb.h"
 
 namespace {
@@ -22,14 +22,11 @@ class ServerLock {
  public:
   explicit ServerLock(bool exclusive)
       : fd_(::open("/tmp/zuri-firebird-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
-  }
-  ~ServerLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_) ::flock(fd_.get(), exclusive ? LOCK_EX : LOCK_SH);
   }
 
  private:
-  int fd_;
+  platform::UniqueFd fd_;
 };
 
 class ServerTest : public ::testing::Test {

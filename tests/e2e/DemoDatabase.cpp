@@ -1,5 +1,6 @@
 #include "e2e/DemoDatabase.h"
 
+#include "service/SelfUpdate.h"
 #include "support/TempDir.h"
 
 namespace e2e {
@@ -7,8 +8,8 @@ namespace e2e {
 bool provideStartableConfiguration(const ServiceFolder& folder) {
   // The project's demo script writes demo.fdb and a config.xml naming it
   // with an empty Servidor (attached through the embedded engine).
-  return testing_support::runShell("sh " + shellWord(testing_support::sourcePath("scripts/make-demo-db.sh")) + " " +
-                                   shellWord(folder.path())) == 0;
+  return testing_support::runShell("sh " + shellQuote(testing_support::sourcePath("scripts/make-demo-db.sh")) + " " +
+                                   shellQuote(folder.path())) == 0;
 }
 
 }  // namespace e2e

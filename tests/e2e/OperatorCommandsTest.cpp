@@ -15,7 +15,7 @@ namespace {
 class OperatorCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!provideStartableConfiguration(folder)) GTEST_SKIP() << "demo database could not be made";
+    ASSERT_TRUE(provideStartableConfiguration(folder));
   }
   bool logHas(const std::string& message) const {
     for (const auto& m : folder.logMessages())

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "platform/Ansi.h"
+#include "support/LogMessages.h"
 
 namespace fs = std::filesystem;
 
@@ -35,18 +35,7 @@ std::string ServiceFolder::logBytes() const {
 }
 
 std::vector<std::string> ServiceFolder::logMessages() const {
-  std::vector<std::string> messages;
-  std::string bytes = logBytes();
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    size_t end = bytes.find("\r\n", pos);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(pos, end - pos);
-    auto tab = line.find('\t');
-    messages.push_back(platform::ansiToUtf8(tab == std::string::npos ? line : line.substr(tab + 1)));
-    pos = end + 2;
-  }
-  return messages;
+  return testing_support::logMessagesNewestFirst(logBytes());
 }
 
 testing_support::ChildOptions ServiceFolder::options(const std::map<std::string, std::string>& env) const {
@@ -83,12 +72,6 @@ std::string ServiceFolder::err() const { return testing_support::readBytes(root_
 std::string maskTimestamps(const std::string& logBytes) {
   static const std::regex timestamp(R"((^|\n)\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\t)");
   return std::regex_replace(logBytes, timestamp, "$1TS\t");
-}
-
-std::string shellWord(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
 }
 
 }  // namespace e2e

@@ -64,7 +64,4 @@ class ServiceFolder {
 // in the C locale the runs use) replaced by "TS\t".
 std::string maskTimestamps(const std::string& logBytes);
 
-// A text for a POSIX shell command line.
-std::string shellWord(const std::string& text);
-
 }  // namespace e2e

@@ -2,11 +2,13 @@
 // start that fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "e2e/DemoDatabase.h"
 #include "e2e/ServiceFolder.h"
 #include "platform/Ansi.h"
+#include "service/SelfUpdate.h"
 
 using namespace e2e;
 
@@ -19,10 +21,6 @@ const std::string kDatabaseMessage =
     "Não é possível iniciar o serviço. Existe algum erro com a conexão com o banco de dados.";
 const std::string kConfigMessage =
     "Não é possível iniciar o serviço. Existe algum erro com o arquivo de configurações.";
-
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 size_t indexOf(const std::vector<std::string>& messages, const std::string& text) {
   for (size_t i = 0; i < messages.size(); ++i)
@@ -51,7 +49,7 @@ TEST(ServiceStart, ConfigurationMissing) {
                            platform::utf8ToAnsi(folder.path("config.xml")) + "\"!\r\n"
                            "TS\t[CARREGAR CONFIGURA\xC7\xD5" "ES]\r\n"
                            "\r\n";
-  EXPECT_TRUE(endsWith(log, startLines + kBanner + "TS\tlinha antiga\r\n")) << log;
+  EXPECT_TRUE(log.ends_with(startLines + kBanner + "TS\tlinha antiga\r\n")) << log;
   EXPECT_EQ(indexOf(messages, "Finalizando!"), messages.size());
 }
 
@@ -73,9 +71,9 @@ TEST(ServiceStart, DatabaseUnreachable) {
 // reading it, with the server's message after the database start's prefix.
 TEST(ServiceStart, SettingsTableMissing) {
   ServiceFolder folder;
-  if (!provideStartableConfiguration(folder)) GTEST_SKIP() << "demo database could not be made";
+  ASSERT_TRUE(provideStartableConfiguration(folder));
   ASSERT_EQ(testing_support::runShell("echo 'drop table cbd_configuracoesBD; commit;' | timeout 60 isql-fb -q " +
-                                      shellWord(folder.path("demo.fdb"))),
+                                      shellQuote(folder.path("demo.fdb"))),
             0);
   auto r = folder.run();
   EXPECT_NE(r.exitCode, 0);
@@ -83,9 +81,8 @@ TEST(ServiceStart, SettingsTableMissing) {
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages[0], kDatabaseMessage);
   EXPECT_EQ(indexOf(messages, "Carregando configurações no DB\tOK"), messages.size());
-  size_t error = 1;
-  while (error < messages.size() && messages[error].rfind("TGlobal.startDB() -> Erro: ", 0) != 0) ++error;
-  EXPECT_LT(error, messages.size());
+  EXPECT_TRUE(std::any_of(messages.begin() + 1, messages.end(),
+                          [](const std::string& m) { return m.starts_with("TGlobal.startDB() -> Erro: "); }));
   // The server's message spans several lines; its table name is among them.
   EXPECT_NE(folder.logBytes().find("CBD_CONFIGURACOESBD"), std::string::npos);
 }
@@ -96,7 +93,7 @@ TEST(ServiceStart, ConfigurationNotWellFormed) {
   auto r = folder.run();
   EXPECT_NE(r.exitCode, 0);
   auto messages = folder.logMessages();
-  ASSERT_GE(messages.size(), 2u);
+  ASSERT_GE(messages.size(), 3u);
   EXPECT_EQ(messages[0], kConfigMessage);
   EXPECT_EQ(messages[1].rfind("TGlobal.loadConfigXML() -> Erro: ", 0), 0u) << messages[1];
   EXPECT_EQ(messages[2], "[CARREGAR CONFIGURAÇÕES]");

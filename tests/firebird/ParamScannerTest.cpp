@@ -1,5 +1,4 @@
 #include "platform/firebird/ParamScanner.h"
-#include "platform/TextCase.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +33,5 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"select a:b, :$x, : y, ::", "select a?, ?, : y, ::", {"b", "$x"}},
         Case{"select 'unterminated :x", "select 'unterminated :x", {}},
         Case{"", "", {}}));
-
-TEST(TextCase, NamesAndValuesCompareIgnoringCase) {
-  EXPECT_TRUE(platform::equalsIgnoringAsciiCase("cbd_DSC", "CBD_dsc"));
-  EXPECT_FALSE(platform::equalsIgnoringAsciiCase("a1", "a2"));
-  EXPECT_FALSE(platform::equalsIgnoringAsciiCase("a", "ab"));
-  EXPECT_FALSE(platform::equalsIgnoringAsciiCase("ção", "ÇÃO"));
-  EXPECT_TRUE(platform::equalsIgnoringCase("ção", "ÇÃO"));
-  EXPECT_FALSE(platform::equalsIgnoringCase("×", "÷"));  // not letters
-  EXPECT_EQ(platform::trimBlanks(" \t\r\n x y\x01 "), "x y");
-}
 
 }  // namespace

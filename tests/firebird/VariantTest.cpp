@@ -1,34 +1,13 @@
 #include "platform/firebird/Variant.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "platform/RegionalSettings.h"
+#include "support/LocaleScope.h"
 
 namespace {
 
-// Runs the test body under a named locale and restores the environment.
-class LocaleScope {
- public:
-  explicit LocaleScope(const char* name) {
-    const char* old = getenv("LC_ALL");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("LC_ALL", name, 1);
-    platform::reloadRegionalSettings();
-  }
-  ~LocaleScope() {
-    if (had_)
-      setenv("LC_ALL", old_.c_str(), 1);
-    else
-      unsetenv("LC_ALL");
-    platform::reloadRegionalSettings();
-  }
-
- private:
-  bool had_;
-  std::string old_;
-};
+using testing_support::LocaleScope;
 
 TEST(Variant, FirebirdDayNumbersRoundTripAcrossCalendarEdges) {
   EXPECT_EQ(fb::daysFromDate({1858, 11, 17}), 0);

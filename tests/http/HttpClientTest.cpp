@@ -28,13 +28,6 @@ class HttpClientTest : public ::testing::Test {
   void SetUp() override { ::setenv("ZURIVEZAZORO_CA_FILE", certs.caFile().c_str(), 1); }
   void TearDown() override { ::unsetenv("ZURIVEZAZORO_CA_FILE"); }
 
-  ServerOptions tlsServer(const std::string& versions) {
-    ServerOptions options;
-    options.tls = versions;
-    options.certFile = certs.certFile();
-    options.keyFile = certs.keyFile();
-    return options;
-  }
   static ClientOptions withTls(std::optional<TlsVersion> tls) {
     ClientOptions options;
     options.tls = tls;
@@ -82,7 +75,7 @@ void PrintTo(const PinCase& c, std::ostream* os) {
 class TlsPinning : public HttpClientTest, public ::testing::WithParamInterface<PinCase> {};
 
 TEST_P(TlsPinning, ConnectsOnlyWithTheAllowedVersion) {
-  TestServer server(tlsServer(GetParam().server));
+  TestServer server(certs.tlsServer(GetParam().server));
   HttpClient client(withTls(GetParam().client));
   if (GetParam().negotiated) {
     EXPECT_EQ(client.get(server.url("/p")), "resposta \xe9 ok");
@@ -110,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, TlsPinning,
                                            PinCase{"any", TlsVersion::Tls11, nullptr}));
 
 TEST_F(HttpClientTest, UntrustedOrMismatchedCertificatesAreRefused) {
-  TestServer trusted(tlsServer("any"));
-  ServerOptions otherName = tlsServer("any");
+  TestServer trusted(certs.tlsServer("any"));
+  ServerOptions otherName = certs.tlsServer("any");
   otherName.certFile = certs.otherCertFile();
   otherName.keyFile = certs.otherKeyFile();
   TestServer mismatched(otherName);
@@ -133,7 +126,7 @@ TEST_F(HttpClientTest, UntrustedOrMismatchedCertificatesAreRefused) {
 }
 
 TEST_F(HttpClientTest, WithoutTlsTransportHttpsIsRefusedBeforeConnecting) {
-  TestServer server(tlsServer("any"));
+  TestServer server(certs.tlsServer("any"));
   EXPECT_THROW(HttpClient(withTls(std::nullopt)).get(server.url("/")), HttpError);
   EXPECT_EQ(server.connections(), 0);
 }

@@ -28,3 +28,17 @@ TEST(Ansi, Windows1252ToUtf8RoundTrip) {
   EXPECT_EQ(utf8ToAnsi(ansiToUtf8(all)), all);
   EXPECT_EQ(ansiToUtf8("\x81"), "?");  // undefined in the code page
 }
+
+TEST(Ansi, Utf8ToUtf16) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"a\xC3\xA9", u"a\u00E9"},
+      {"\xF0\x9D\x84\x9E", u"\U0001D11E"},  // a surrogate pair
+      {"x\x80y", u"x\u20ACy"},                // not UTF-8: the Windows-1252 byte
+      {"\x81", u"\uFFFD"},                     // undefined in Windows-1252
+      {"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+}

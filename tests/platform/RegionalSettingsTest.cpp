@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/RegionalSettings.h"
+#include "support/LocaleScope.h"
 
 using platform::regionalSettingsOf;
 
@@ -37,12 +36,8 @@ TEST(RegionalSettings, ReadsInstalledLocales) {
 }
 
 TEST(RegionalSettings, FollowsTheProcessEnvironment) {
-  ::setenv("LC_ALL", "pt_BR.UTF-8", 1);
-  platform::reloadRegionalSettings();
+  testing_support::LocaleScope locale("pt_BR.UTF-8");
   EXPECT_EQ(platform::regionalSettings().shortDateFormat, "dd/MM/yyyy");
-  ::setenv("LC_ALL", "en_US.UTF-8", 1);
-  platform::reloadRegionalSettings();
+  locale.use("en_US.UTF-8");
   EXPECT_EQ(platform::regionalSettings().shortDateFormat, "MM/dd/yyyy");
-  ::unsetenv("LC_ALL");
-  platform::reloadRegionalSettings();
 }

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <filesystem>
 
-#include "platform/Ansi.h"
 #include "platform/FileSystem.h"
 #include "service/SelfUpdate.h"
 #include "service/UGlobal.h"
 #include "support/ChildProcess.h"
+#include "support/ContextFixture.h"
 #include "support/TempDir.h"
 
 using namespace std::chrono_literals;
@@ -23,30 +23,33 @@ namespace {
 
 constexpr auto kTimeout = 30s;
 
+// Six lines byte for byte; paths with blanks stay quoted, in the ANSI code page.
 TEST(WindowsUpdateBatch, SixLinesByteForByte) {
-  std::string exe = "C:\\Apps\\Svc.EXE";
-  auto batch = windowsUpdateBatch(exe, stagedPathWindows(exe));
-  EXPECT_EQ(batch.path, "C:\\Apps\\updateAut.bat");
-  EXPECT_EQ(batch.text,
-            ":label1\r\n"
-            "@echo off\r\n"
-            "del \"C:\\Apps\\Svc.EXE\"\r\n"
-            "if Exist \"C:\\Apps\\Svc.EXE\" goto Label1\r\n"
-            "Move \"c:\\apps\\svc.new\" \"C:\\Apps\\Svc.EXE\"\r\n"
-            "del \"C:\\Apps\\updateAut.bat\"\r\n");
-}
-
-TEST(WindowsUpdateBatch, PathsWithBlanksStayQuotedInTheAnsiCodePage) {
-  std::string exe = "D:\\Laboratório Central\\Korvato Serviço.exe";
-  auto batch = windowsUpdateBatch(exe, stagedPathWindows(exe));
-  EXPECT_EQ(batch.path, "D:\\Laboratório Central\\updateAut.bat");
-  EXPECT_EQ(batch.text,
-            ":label1\r\n"
-            "@echo off\r\n"
-            "del \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\"\r\n"
-            "if Exist \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\" goto Label1\r\n"
-            "Move \"d:\\laborat\xF3rio central\\korvato servi\xE7o.new\" \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\"\r\n"
-            "del \"D:\\Laborat\xF3rio Central\\updateAut.bat\"\r\n");
+  struct Case {
+    std::string exe, batchPath, text;
+  };
+  const Case cases[] = {
+      {"C:\\Apps\\Svc.EXE", "C:\\Apps\\updateAut.bat",
+       ":label1\r\n"
+       "@echo off\r\n"
+       "del \"C:\\Apps\\Svc.EXE\"\r\n"
+       "if Exist \"C:\\Apps\\Svc.EXE\" goto Label1\r\n"
+       "Move \"c:\\apps\\svc.new\" \"C:\\Apps\\Svc.EXE\"\r\n"
+       "del \"C:\\Apps\\updateAut.bat\"\r\n"},
+      {"D:\\Laboratório Central\\Korvato Serviço.exe", "D:\\Laboratório Central\\updateAut.bat",
+       ":label1\r\n"
+       "@echo off\r\n"
+       "del \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\"\r\n"
+       "if Exist \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\" goto Label1\r\n"
+       "Move \"d:\\laborat\xF3rio central\\korvato servi\xE7o.new\" \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\"\r\n"
+       "del \"D:\\Laborat\xF3rio Central\\updateAut.bat\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exe);
+    auto batch = windowsUpdateBatch(c.exe, stagedPathWindows(c.exe));
+    EXPECT_EQ(batch.path, c.batchPath);
+    EXPECT_EQ(batch.text, c.text);
+  }
 }
 
 TEST(ShellQuote, SingleQuotesWithQuoteEscapes) {
@@ -142,18 +145,12 @@ TEST_F(UpdateFolder, UpdateServiceStartsTheScriptDetached) {
   expectReplaced();
 }
 
-TEST(UpdateService, ScriptNotWrittenGoesToTheServiceLog) {
-  testing_support::TempDir dir;
-  std::filesystem::create_directory(dir / "Logs");
-  global = std::make_unique<TGlobal>(dir / "zurivezazoro");
+using UpdateService = ContextTest;
+
+TEST_F(UpdateService, ScriptNotWrittenGoesToTheServiceLog) {
   updateService("/nonexistent folder/zurivezazoro", "/nonexistent folder/zurivezazoro.new");
-  std::string log = readBytes(dir / "Logs/zurivezazoro.txt");
-  global.reset();
-  auto tab = log.find('\t');
-  ASSERT_NE(tab, std::string::npos);
-  EXPECT_EQ(platform::ansiToUtf8(log.substr(tab + 1)),
-            "Erro ao tentar atualizar a versão do serviço! Erro: /nonexistent folder/updateAut.sh: "
-            "No such file or directory\r\n");
+  EXPECT_EQ(messages(), std::vector<std::string>{"Erro ao tentar atualizar a versão do serviço! Erro: "
+                                                 "/nonexistent folder/updateAut.sh: No such file or directory"});
 }
 
 }  // namespace

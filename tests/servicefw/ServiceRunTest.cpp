@@ -163,6 +163,7 @@ TEST_F(ServiceRun, ARefusedStopKeepsTheServiceRunning) {
 
 TEST_F(ServiceRun, NotStartedMeansNoExecuteAndAFailedExit) {
   for (auto mode : {Recorder::StartMode::Refuse, Recorder::StartMode::Throw}) {
+    SCOPED_TRACE(mode == Recorder::StartMode::Throw ? "start handler throws" : "start refused");
     testing_support::NotifySocket socket;
     ::setenv("NOTIFY_SOCKET", socket.path().c_str(), 1);
     Recorder service(mode);

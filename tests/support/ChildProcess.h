@@ -36,7 +36,6 @@ class ChildProcess {
   // Waits for the end: the exit code, or 128 + the signal that ended it;
   // nothing when it still ran at the time-out.
   std::optional<int> waitExit(std::chrono::milliseconds timeout);
-  bool running() const { return !reaped_; }
 
  private:
   pid_t pid_ = -1;

@@ -1,43 +1,59 @@
 #pragma once
-// A context whose executable lives in a temporary folder with a Logs/
-// folder, installed as the process-wide `global` for the test's duration.
+// An application context whose executable lives in a temporary folder with a
+// Logs/ folder, installed as the process-wide `global` while it exists (so
+// the service log and the connection's log land in that folder).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sstream>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Ansi.h"
+#include "platform/FileSystem.h"
+#include "platform/TextLines.h"
 #include "service/UGlobal.h"
+#include "support/LogMessages.h"
 #include "support/TempDir.h"
 
-class ContextTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir / "Logs");
+namespace testing_support {
+
+class ServiceContext {
+ public:
+  ServiceContext() {
+    platform::createFolder(dir / "Logs");
     global = std::make_unique<TGlobal>(dir / "zurivezazoro");
   }
-  void TearDown() override { global.reset(); }
+  ~ServiceContext() { global.reset(); }
+  ServiceContext(const ServiceContext&) = delete;
+  ServiceContext& operator=(const ServiceContext&) = delete;
+
+  const std::string& basePath() const { return dir.path(); }
 
   // Messages of the service log, oldest first, timestamps removed, UTF-8.
   std::vector<std::string> messages() const {
-    std::vector<std::string> lines;
-    std::string bytes;
-    try {
-      bytes = testing_support::readBytes(dir / "Logs/zurivezazoro.txt");
-    } catch (...) {
-      return lines;
-    }
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-      size_t end = bytes.find("\r\n", pos);
-      std::string line = bytes.substr(pos, end - pos);
-      auto tab = line.find('\t');
-      lines.insert(lines.begin(), platform::ansiToUtf8(tab == std::string::npos ? line : line.substr(tab + 1)));
-      pos = end + 2;
-    }
-    return lines;
+    std::string path = dir / "Logs/zurivezazoro.txt";
+    if (!platform::fileExists(path)) return {};
+    auto newestFirst = logMessagesNewestFirst(readBytes(path));
+    return {newestFirst.rbegin(), newestFirst.rend()};
   }
 
-  testing_support::TempDir dir;
+  // Whole log content in UTF-8 with every line break as CR LF (the log
+  // itself normalises older entries that way once a newer one is written);
+  // empty when the log does not exist.
+  std::string serviceLog() const { return contentOf(dir / "Logs/zurivezazoro.txt"); }
+  std::string connectionLog() const { return contentOf(dir / "Logs/myDB.txt"); }
+
+  TempDir dir;
+
+ private:
+  static std::string contentOf(const std::string& path) {
+    if (!platform::fileExists(path)) return {};
+    std::string storage;
+    return std::string(platform::crlfLines(platform::ansiToUtf8(readBytes(path)), storage));
+  }
 };
+
+}  // namespace testing_support
+
+// The same context as a test fixture.
+class ContextTest : public ::testing::Test, public testing_support::ServiceContext {};

@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -24,23 +23,20 @@ bool hasLine(const std::string& message, const std::string& line) {
 
 }  // namespace
 
-NotifySocket::NotifySocket() : path_(dir_ / "notify") {
-  fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) throw std::runtime_error("socket failed");
+NotifySocket::NotifySocket() : path_(dir_ / "notify"), fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+  if (!fd_) throw std::runtime_error("socket failed");
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path_.size() >= sizeof addr.sun_path) throw std::runtime_error("socket path too long");
   std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind failed");
+  if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind failed");
 }
 
-NotifySocket::~NotifySocket() { ::close(fd_); }
-
 bool NotifySocket::receiveOne(std::chrono::milliseconds timeout) {
-  pollfd p{fd_, POLLIN, 0};
+  pollfd p{fd_.get(), POLLIN, 0};
   if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
   char buffer[4096];
-  ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+  ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
   if (n < 0) return false;
   messages_.emplace_back(buffer, static_cast<size_t>(n));
   return true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "support/TempDir.h"
 
 namespace testing_support {
@@ -12,7 +13,6 @@ namespace testing_support {
 class NotifySocket {
  public:
   NotifySocket();
-  ~NotifySocket();
   NotifySocket(const NotifySocket&) = delete;
   NotifySocket& operator=(const NotifySocket&) = delete;
 
@@ -30,7 +30,7 @@ class NotifySocket {
 
   TempDir dir_;
   std::string path_;
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   size_t seen_ = 0;  // messages already matched by waitFor
   std::vector<std::string> messages_;
 };

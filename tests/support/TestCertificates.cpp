@@ -10,4 +10,12 @@ TestCertificates::TestCertificates() {
     throw std::runtime_error("make-certs.sh failed");
 }
 
+ServerOptions TestCertificates::tlsServer(const std::string& versions) const {
+  ServerOptions options;
+  options.tls = versions;
+  options.certFile = certFile();
+  options.keyFile = keyFile();
+  return options;
+}
+
 }  // namespace testing_support

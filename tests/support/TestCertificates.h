@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/TempDir.h"
+#include "support/TestServer.h"
 
 namespace testing_support {
 
@@ -16,6 +17,9 @@ class TestCertificates {
   std::string keyFile() const { return dir_ / "server.key"; }
   std::string otherCertFile() const { return dir_ / "other.pem"; }
   std::string otherKeyFile() const { return dir_ / "other.key"; }
+  // A loopback HTTPS server with the 127.0.0.1 certificate; `versions` as
+  // ServerOptions::tls.
+  ServerOptions tlsServer(const std::string& versions) const;
 
  private:
   TempDir dir_;

@@ -30,13 +30,6 @@ const std::string kAnswer = "resposta \xe9 ok";
 // temporary folder.
 class THTTPTls : public ::testing::Test {
  protected:
-  ServerOptions tlsServer(const std::string& versions) const {
-    ServerOptions options;
-    options.tls = versions;
-    options.certFile = certs.certFile();
-    options.keyFile = certs.keyFile();
-    return options;
-  }
   static std::string post(const std::string& url) {
     THTTP http("");
     http.url = url;
@@ -59,7 +52,7 @@ class THTTPTls : public ::testing::Test {
 };
 
 TEST_F(THTTPTls, Tls12ServerIsProbedOnceAndRemembered) {
-  TestServer server(tlsServer("1.2"));
+  TestServer server(certs.tlsServer("1.2"));
   const std::string url = server.url("/form/abc");
   EXPECT_EQ(post(url), kAnswer);
   EXPECT_EQ(tlsVersionCache.entries(), std::vector<std::string>{"[1.2], " + url});
@@ -77,7 +70,7 @@ TEST_F(THTTPTls, Tls12ServerIsProbedOnceAndRemembered) {
 }
 
 TEST_F(THTTPTls, Tls13ServerIsRecordedAs13) {
-  TestServer server(tlsServer("1.3"));
+  TestServer server(certs.tlsServer("1.3"));
   const std::string url = server.url("/form");
   EXPECT_EQ(post(url), kAnswer);
   EXPECT_EQ(tlsVersionCache.entries(), std::vector<std::string>{"[1.3], " + url});
@@ -85,7 +78,7 @@ TEST_F(THTTPTls, Tls13ServerIsRecordedAs13) {
 }
 
 TEST_F(THTTPTls, ErrorStatusServerFailsEveryProbeAndRecordsNothing) {
-  ServerOptions options = tlsServer("any");
+  ServerOptions options = certs.tlsServer("any");
   options.status = 500;
   TestServer server(options);
   const std::string url = server.url("/form");
@@ -138,7 +131,7 @@ TEST_F(THTTPTls, PlainHttpAndCapitalSchemeGetNoTlsTransport) {
 
   // "HTTPS://" does not contain "https://": no probe, no TLS transport, so
   // the client refuses the address without connecting.
-  TestServer secure(tlsServer("any"));
+  TestServer secure(certs.tlsServer("any"));
   EXPECT_EQ(post("HTTPS://127.0.0.1:" + std::to_string(secure.port()) + "/form"), "");
   EXPECT_EQ(secure.connections(), 0);
 

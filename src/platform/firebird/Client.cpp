@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextCase.h"
+
 namespace fb {
 
 Firebird::IMaster* master() {
@@ -38,6 +40,14 @@ Error errorFrom(Firebird::IStatus* status) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) text.pop_back();
   if (text.empty()) text = "Firebird error";
   return Error(text, std::move(codes));
+}
+
+XpbParam parseXpbParam(std::string_view line, std::string_view prefix) {
+  size_t eq = line.find('=');
+  XpbParam p{platform::lowerAscii(platform::trimBlanks(line.substr(0, eq))), {}};
+  if (p.name.starts_with(prefix)) p.name.erase(0, prefix.size());
+  if (eq != std::string_view::npos) p.value = line.substr(eq + 1);
+  return p;
 }
 
 XpbBuilder::XpbBuilder(unsigned kind, Status& st) : builder_(util()->getXpbBuilder(&st, kind, nullptr, 0)) {}

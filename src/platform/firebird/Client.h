@@ -4,6 +4,8 @@
 // fb::Error, and owning handles for the client's reference-counted objects.
 #include <firebird/Interface.h>
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/firebird/Error.h"
@@ -100,6 +102,15 @@ using BlobHandle = Handle<Firebird::IBlob, detail::cancelBlob>;
 using MetadataHandle = Handle<Firebird::IMessageMetadata, detail::releaseOnly<Firebird::IMessageMetadata>>;
 using MetadataBuilderHandle = Handle<Firebird::IMetadataBuilder, detail::releaseOnly<Firebird::IMetadataBuilder>>;
 using ProviderHandle = Handle<Firebird::IProvider, detail::releaseOnly<Firebird::IProvider>>;
+
+// One "name=value" line of a DPB or TPB parameter list: the name trimmed,
+// in lower case and without `prefix` ("isc_dpb_", "isc_tpb_"); the value is
+// what follows the first '=' (empty without one).
+struct XpbParam {
+  std::string name;
+  std::string value;
+};
+XpbParam parseXpbParam(std::string_view line, std::string_view prefix);
 
 // A parameter block builder (DPB, TPB, BPB) that is disposed of when dropped.
 class XpbBuilder {

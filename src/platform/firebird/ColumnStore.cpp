@@ -59,6 +59,27 @@ double toDouble(const Variant& v) {
   cannotConvert(v, "a number");
 }
 
+const Date& dateOf(const Variant& v) {
+  if (v.kind() == Variant::Kind::Date) return v.date();
+  if (v.kind() == Variant::Kind::TimeStamp) return v.timeStamp().date;
+  cannotConvert(v, "a date");
+}
+
+const Time& timeOf(const Variant& v) {
+  if (v.kind() == Variant::Kind::Time) return v.time();
+  if (v.kind() == Variant::Kind::TimeStamp) return v.timeStamp().time;
+  cannotConvert(v, "a time");
+}
+
+// A timestamp cell: the day number in the high half, the time in the low.
+int64_t packTimeStamp(const Date& date, const Time& time) {
+  return (static_cast<int64_t>(daysFromDate(date)) << 32) | timeUnits(time);
+}
+
+TimeStamp unpackTimeStamp(int64_t v) {
+  return TimeStamp{dateFromDays(static_cast<int32_t>(v >> 32)), timeFromUnits(static_cast<uint32_t>(v))};
+}
+
 int64_t toScaled(const Variant& v, int scale) {
   if (v.kind() == Variant::Kind::Decimal && v.decimal().scale == scale) return v.decimal().value;
   if (v.kind() == Variant::Kind::Integer) {
@@ -115,28 +136,13 @@ Column::Cell Column::convert(const Variant& v) const {
     case FieldType::BigInt: c.integer = toInteger(v); break;
     case FieldType::Float: c.floating = toDouble(v); break;
     case FieldType::Decimal: c.integer = toScaled(v, scale_); break;
-    case FieldType::Date:
-      if (v.kind() == Variant::Kind::Date)
-        c.integer = daysFromDate(v.date());
-      else if (v.kind() == Variant::Kind::TimeStamp)
-        c.integer = daysFromDate(v.timeStamp().date);
-      else
-        cannotConvert(v, "a date");
-      break;
-    case FieldType::Time:
-      if (v.kind() == Variant::Kind::Time)
-        c.integer = timeUnits(v.time());
-      else if (v.kind() == Variant::Kind::TimeStamp)
-        c.integer = timeUnits(v.timeStamp().time);
-      else
-        cannotConvert(v, "a time");
-      break;
+    case FieldType::Date: c.integer = daysFromDate(dateOf(v)); break;
+    case FieldType::Time: c.integer = timeUnits(timeOf(v)); break;
     case FieldType::TimeStamp:
       if (v.kind() == Variant::Kind::TimeStamp)
-        c.integer = (static_cast<int64_t>(daysFromDate(v.timeStamp().date)) << 32) |
-                    static_cast<uint32_t>(timeUnits(v.timeStamp().time));
+        c.integer = packTimeStamp(v.timeStamp().date, v.timeStamp().time);
       else if (v.kind() == Variant::Kind::Date)
-        c.integer = static_cast<int64_t>(daysFromDate(v.date())) << 32;
+        c.integer = packTimeStamp(v.date(), Time{});
       else
         cannotConvert(v, "a timestamp");
       break;
@@ -176,11 +182,7 @@ Variant Column::get(size_t row) const {
     case FieldType::Decimal: return Variant(Decimal{loadAs<int64_t>(p), scale_});
     case FieldType::Date: return Variant(dateFromDays(loadAs<int32_t>(p)));
     case FieldType::Time: return Variant(timeFromUnits(loadAs<uint32_t>(p)));
-    case FieldType::TimeStamp: {
-      int64_t v = loadAs<int64_t>(p);
-      return Variant(TimeStamp{dateFromDays(static_cast<int32_t>(v >> 32)),
-                               timeFromUnits(static_cast<uint32_t>(v))});
-    }
+    case FieldType::TimeStamp: return Variant(unpackTimeStamp(loadAs<int64_t>(p)));
     case FieldType::Text:
     case FieldType::Blob: return Variant(std::string(arena_.get(loadAs<TextArena::Ref>(p))));
   }

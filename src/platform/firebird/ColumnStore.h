@@ -68,7 +68,6 @@ class Column {
   // Throws fb::Error when the value cannot be converted.
   Cell convert(const Variant& value) const;
   void store(const Cell& cell);
-  void append(const Variant& value) { store(convert(value)); }
   Variant get(size_t row) const;
   bool isNull(size_t row) const { return *nulls_.at(row) != 0; }
   // The cell as text without building a variant for text columns.

@@ -35,23 +35,20 @@ std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
   bool charsetGiven = false;
   for (const std::string& line : params_) {
     if (platform::trimBlanks(line).empty()) continue;
-    size_t eq = line.find('=');
-    std::string name = platform::lowerAscii(platform::trimBlanks(std::string_view(line).substr(0, eq)));
-    std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-    if (name.rfind("isc_dpb_", 0) == 0) name.erase(0, 8);
+    XpbParam p = parseXpbParam(line, "isc_dpb_");
     unsigned char tag;
-    if (name == "user_name" || name == "user")
+    if (p.name == "user_name" || p.name == "user")
       tag = isc_dpb_user_name;
-    else if (name == "password")
+    else if (p.name == "password")
       tag = isc_dpb_password;
-    else if (name == "sql_role_name")
+    else if (p.name == "sql_role_name")
       tag = isc_dpb_sql_role_name;
-    else if (name == "lc_ctype") {
+    else if (p.name == "lc_ctype") {
       tag = isc_dpb_lc_ctype;
       charsetGiven = true;
     } else
       throw Error("Unknown database parameter: " + line);
-    dpb->insertString(&st, tag, value.c_str());
+    dpb->insertString(&st, tag, p.value.c_str());
   }
   if (!charsetGiven) dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
   if (forCreate) dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
@@ -59,24 +56,23 @@ std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
   return std::vector<unsigned char>(buffer, buffer + dpb->getBufferLength(&st));
 }
 
-void Database::open() {
-  if (attachment_) return;
-  std::vector<unsigned char> dpb = buildDpb(false);
+void Database::attach(bool create) {
+  std::vector<unsigned char> dpb = buildDpb(create);
+  auto length = static_cast<unsigned>(dpb.size());
   Status st;
   ProviderHandle provider(master()->getDispatcher());
-  attachment_ = AttachmentHandle(
-      provider->attachDatabase(&st, target().c_str(), static_cast<unsigned>(dpb.size()), dpb.data()));
+  attachment_ = AttachmentHandle(create ? provider->createDatabase(&st, target().c_str(), length, dpb.data())
+                                        : provider->attachDatabase(&st, target().c_str(), length, dpb.data()));
   ++generation_;
+}
+
+void Database::open() {
+  if (!attachment_) attach(false);
 }
 
 void Database::createDatabase() {
   if (attachment_) throw Error("The database is already connected");
-  std::vector<unsigned char> dpb = buildDpb(true);
-  Status st;
-  ProviderHandle provider(master()->getDispatcher());
-  attachment_ = AttachmentHandle(
-      provider->createDatabase(&st, target().c_str(), static_cast<unsigned>(dpb.size()), dpb.data()));
-  ++generation_;
+  attach(true);
 }
 
 void Database::close() {

@@ -55,11 +55,23 @@ class Database {
   // Called with every error of a call on this attachment: a lost
   // connection drops the attachment.
   void noteError(const Error& error);
+  // Runs f, a call on this attachment; an fb::Error it throws is passed to
+  // noteError on its way out.
+  template <class F>
+  decltype(auto) guarded(F&& f) {
+    try {
+      return f();
+    } catch (const Error& e) {
+      noteError(e);
+      throw;
+    }
+  }
 
  private:
   friend class Transaction;
   std::vector<unsigned char> buildDpb(bool forCreate) const;
   std::string target() const;
+  void attach(bool create);
   void dropAttachment();
 
   std::string connectionString_;

@@ -15,12 +15,9 @@ std::vector<unsigned char> infoItem(Database* db, unsigned char item) {
   unsigned char items[] = {item, isc_info_end};
   std::vector<unsigned char> buffer(1024);
   Status st;
-  try {
+  db->guarded([&] {
     db->attachment()->getInfo(&st, sizeof items, items, static_cast<unsigned>(buffer.size()), buffer.data());
-  } catch (const Error& e) {
-    db->noteError(e);
-    throw;
-  }
+  });
   if (buffer[0] != item) throw Error("The server did not answer the information request");
   size_t length = static_cast<size_t>(buffer[1] | (buffer[2] << 8));
   return std::vector<unsigned char>(buffer.begin() + 3, buffer.begin() + 3 + length);

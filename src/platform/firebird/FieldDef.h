@@ -1,6 +1,10 @@
 #pragma once
 // Definition of one column of a query or an in-memory dataset.
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/TextCase.h"
 
 namespace fb {
 
@@ -24,5 +28,12 @@ struct FieldDef {
   bool required = false;  // NOT NULL in the statement's description
   bool operator==(const FieldDef&) const = default;
 };
+
+// Index of the column of that name ignoring ASCII case; -1 if none.
+inline int fieldIndexOf(const std::vector<FieldDef>& defs, std::string_view name) {
+  for (size_t i = 0; i < defs.size(); ++i)
+    if (platform::equalsIgnoringAsciiCase(defs[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
 
 }  // namespace fb

@@ -15,14 +15,8 @@ void MemDataset::setFieldDefs(std::vector<FieldDef> defs) {
 void MemDataset::copyFieldDefs(const Query& query) { setFieldDefs(query.fieldDefs()); }
 
 const std::string& MemDataset::fieldName(int index) const {
-  if (index < 0 || index >= fieldCount()) throw Error("Field index " + std::to_string(index) + " out of range");
+  checkIndex(index);
   return defs_[index].name;
-}
-
-int MemDataset::fieldIndex(std::string_view name) const {
-  for (size_t i = 0; i < defs_.size(); ++i)
-    if (platform::equalsIgnoringAsciiCase(defs_[i].name, name)) return static_cast<int>(i);
-  return -1;
 }
 
 int MemDataset::requireIndex(std::string_view name) const {
@@ -41,14 +35,8 @@ void MemDataset::checkIndex(int index) const {
 
 void MemDataset::buildColumns() {
   if (defs_.empty()) throw Error("The dataset has no field definitions");
-  columns_.clear();
   columns_.reserve(defs_.size());
   for (const FieldDef& d : defs_) columns_.emplace_back(d);
-  rows_ = 0;
-  current_ = 0;
-  eof_ = true;
-  appending_ = false;
-  pending_.clear();
 }
 
 void MemDataset::createDataSet() {
@@ -80,8 +68,7 @@ void MemDataset::open() {
       appendRow(row);
     }
   } catch (...) {
-    columns_.clear();
-    rows_ = 0;
+    close();
     throw;
   }
   active_ = true;
@@ -114,11 +101,11 @@ void MemDataset::append() {
   appending_ = true;
 }
 
-void MemDataset::setField(int index, const Variant& value) {
+void MemDataset::setField(int index, Variant value) {
   requireActive();
   checkIndex(index);
   if (!appending_) throw Error("The dataset is not in insert mode");
-  pending_[index] = value;
+  pending_[index] = std::move(value);
 }
 
 void MemDataset::post() {

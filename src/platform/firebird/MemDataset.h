@@ -34,7 +34,7 @@ class MemDataset {
   const std::vector<FieldDef>& fieldDefs() const { return defs_; }
   int fieldCount() const { return static_cast<int>(defs_.size()); }
   const std::string& fieldName(int index) const;
-  int fieldIndex(std::string_view name) const;  // ignoring ASCII case, -1 if none
+  int fieldIndex(std::string_view name) const { return fieldIndexOf(defs_, name); }
 
   // Active and empty with the current definitions; throws without any.
   void createDataSet();
@@ -47,7 +47,7 @@ class MemDataset {
   void close();  // drops the rows; the definitions stay
 
   void append();
-  void setField(int index, const Variant& value);
+  void setField(int index, Variant value);
   void post();
   void cancel();
 
@@ -60,7 +60,6 @@ class MemDataset {
   bool locate(std::string_view fieldName, const Variant& value);
 
   Variant field(int index) const;
-  Variant fieldByName(std::string_view name) const { return field(requireIndex(name)); }
   std::string fieldAsText(int index) const;  // null reads as empty text
   std::string fieldAsText(std::string_view name) const { return fieldAsText(requireIndex(name)); }
 
@@ -71,7 +70,7 @@ class MemDataset {
   int requireIndex(std::string_view name) const;
   void requireActive() const;
   void checkIndex(int index) const;
-  void buildColumns();
+  void buildColumns();  // of a closed dataset
   void appendRow(const std::vector<Variant>& values);
   bool hasCurrentRow() const { return rows_ > 0; }
 

@@ -13,10 +13,14 @@ constexpr unsigned kCharsetUtf8 = 4;
 constexpr unsigned kCharsetUnicodeFss = 3;
 constexpr size_t kMaxVarchar = 32765;
 
+unsigned bytesPerChar(unsigned charSet) {
+  return charSet == kCharsetUtf8 ? 4 : charSet == kCharsetUnicodeFss ? 3 : 1;
+}
+
 // A CHAR column in a multi-byte character set arrives padded to its byte
 // length; its value is the first length/bytesPerChar characters.
 std::string fixedText(const unsigned char* p, unsigned length, unsigned charSet) {
-  unsigned perChar = charSet == kCharsetUtf8 ? 4 : charSet == kCharsetUnicodeFss ? 3 : 1;
+  unsigned perChar = bytesPerChar(charSet);
   if (perChar == 1) return std::string(reinterpret_cast<const char*>(p), length);
   unsigned chars = length / perChar;
   unsigned i = 0;
@@ -71,12 +75,10 @@ std::vector<FieldDef> fieldDefsOf(Firebird::IMessageMetadata* meta, const std::v
       case SQL_DOUBLE:
       case SQL_D_FLOAT: d.type = FieldType::Float; break;
       case SQL_TEXT:
-      case SQL_VARYING: {
-        unsigned perChar = f.charSet == kCharsetUtf8 ? 4 : f.charSet == kCharsetUnicodeFss ? 3 : 1;
+      case SQL_VARYING:
         d.type = FieldType::Text;
-        d.size = static_cast<int>(f.length / perChar);
+        d.size = static_cast<int>(f.length / bytesPerChar(f.charSet));
         break;
-      }
       case SQL_TYPE_DATE: d.type = FieldType::Date; break;
       case SQL_TYPE_TIME: d.type = FieldType::Time; break;
       case SQL_TIMESTAMP: d.type = FieldType::TimeStamp; break;

@@ -7,48 +7,27 @@
 #include "platform/firebird/Blob.h"
 #include "platform/firebird/Database.h"
 #include "platform/TextCase.h"
+#include "platform/TextLines.h"
 #include "platform/firebird/Transaction.h"
 
 namespace fb {
 
 std::string sqlLines(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t brk = text.find_first_of("\r\n", i);
-    if (brk == std::string_view::npos) {
-      out.append(text.substr(i)).append("\r\n");
-      break;
-    }
-    out.append(text.substr(i, brk - i)).append("\r\n");
-    i = brk + ((text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') ? 2 : 1);
-  }
-  return out;
+  std::string storage;
+  return std::string(platform::crlfLines(text, storage));
 }
 
 Query::Query(Database* database) : db_(database) {}
 
-Query::~Query() {
-  close();
-  dropStaleStatement();
-  stmt_.reset();
-}
+Query::~Query() { unprepare(); }
 
-template <class F>
-auto Query::guarded(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const Error& e) {
-    if (db_) db_->noteError(e);
-    throw;
-  }
+void Query::unprepare() noexcept {
+  close();  // a statement of an older attachment is dropped here
+  stmt_.reset();
 }
 
 void Query::setDatabase(Database* database) {
-  close();
-  dropStaleStatement();
-  stmt_.reset();
+  unprepare();
   db_ = database;
 }
 
@@ -66,9 +45,7 @@ Transaction& Query::requireTransaction() const {
 }
 
 void Query::setSQL(std::string_view text) {
-  close();
-  dropStaleStatement();
-  stmt_.reset();
+  unprepare();
   outMeta_.reset();
   layout_.clear();
   defs_.clear();
@@ -94,12 +71,10 @@ void Query::dropStaleStatement() {
 bool Query::prepared() const { return stmt_ && db_ && db_->connected() && generation_ == db_->generation(); }
 
 void Query::prepare() {
-  close();
-  dropStaleStatement();
-  stmt_.reset();
+  unprepare();
   if (sql_.find_first_not_of(" \t\r\n") == std::string::npos) throw Error("The SQL text is empty");
   Database& db = requireDatabase();
-  guarded([&] {
+  db.guarded([&] {
     Firebird::ITransaction* tra = requireTransaction().handle();
     Status st;
     stmt_ = StatementHandle(db.attachment()->prepare(&st, tra, static_cast<unsigned>(scan_.positional.size()),
@@ -149,7 +124,7 @@ InputMessage Query::bindInput(Firebird::IAttachment* att, Firebird::ITransaction
 void Query::open() {
   close();
   if (!prepared()) prepare();
-  guarded([&] {
+  db_->guarded([&] {
     Status st;
     if (!(stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR))
       throw Error("The statement does not return rows");
@@ -173,7 +148,7 @@ void Query::fetchRow() {
 void Query::next() {
   if (!rs_) throw Error("The query is not open");
   if (eof_) return;
-  guarded([&] { fetchRow(); });
+  db_->guarded([&] { fetchRow(); });
 }
 
 void Query::close() noexcept {
@@ -186,7 +161,7 @@ void Query::close() noexcept {
 void Query::execute() {
   close();
   if (!prepared()) prepare();
-  guarded([&] {
+  db_->guarded([&] {
     Status st;
     if (stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) {
       open();
@@ -201,17 +176,11 @@ void Query::execute() {
   });
 }
 
-int Query::fieldIndex(std::string_view name) const {
-  for (size_t i = 0; i < defs_.size(); ++i)
-    if (platform::equalsIgnoringAsciiCase(defs_[i].name, name)) return static_cast<int>(i);
-  return -1;
-}
-
 Variant Query::field(int index) {
   if (!rs_ || eof_) throw Error("The query has no current row");
   if (index < 0 || static_cast<size_t>(index) >= layout_.size())
     throw Error("Field index " + std::to_string(index) + " out of range");
-  return guarded([&] {
+  return db_->guarded([&] {
     return decodeField(row_.data(), layout_[index], [&](ISC_QUAD id) {
       return readBlob(blobStatus_, db_->attachment(), requireTransaction().handle(), id);
     });

@@ -64,7 +64,7 @@ class Query {
   // Column definitions; known after prepare or open, empty before.
   const std::vector<FieldDef>& fieldDefs() const { return defs_; }
   int fieldCount() const { return static_cast<int>(defs_.size()); }
-  int fieldIndex(std::string_view name) const;  // ignoring ASCII case, -1 if none
+  int fieldIndex(std::string_view name) const { return fieldIndexOf(defs_, name); }
   // Value of a column of the current row (blobs are read here).
   Variant field(int index);
 
@@ -77,10 +77,9 @@ class Query {
   Database& requireDatabase() const;
   Transaction& requireTransaction() const;
   void dropStaleStatement();
+  void unprepare() noexcept;  // closes and frees the statement
   void fetchRow();
   InputMessage bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra);
-  template <class F>
-  auto guarded(F&& f) -> decltype(f());
 
   Database* db_ = nullptr;
   Status blobStatus_;  // reused by the blob reads and writes of every row

@@ -3,7 +3,6 @@
 #include <ibase.h>
 
 #include "platform/firebird/Database.h"
-#include "platform/TextCase.h"
 
 namespace fb {
 namespace {
@@ -24,21 +23,13 @@ constexpr TpbName kTags[] = {
     {"restart_requests", isc_tpb_restart_requests}, {"no_auto_undo", isc_tpb_no_auto_undo},
 };
 
-std::string normalName(std::string_view text) {
-  std::string s = platform::lowerAscii(platform::trimBlanks(text));
-  if (s.rfind("isc_tpb_", 0) == 0) s.erase(0, 8);
-  return s;
-}
-
 }  // namespace
 
 std::vector<unsigned char> transactionParameterBlock(const std::vector<std::string>& lines) {
   Status st;
   XpbBuilder tpb(Firebird::IXpbBuilder::TPB, st);
   for (const std::string& line : lines) {
-    size_t eq = line.find('=');
-    std::string name = normalName(std::string_view(line).substr(0, eq));
-    std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    auto [name, value] = parseXpbParam(line, "isc_tpb_");
     if (name.empty()) continue;
     bool known = false;
     for (const TpbName& t : kTags) {
@@ -78,12 +69,9 @@ void Transaction::start() {
   std::vector<unsigned char> tpb = transactionParameterBlock(params_);
   Firebird::IAttachment* att = database_->attachment();
   Status st;
-  try {
+  database_->guarded([&] {
     handle_ = TransactionHandle(att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
-  } catch (const Error& e) {
-    database_->noteError(e);
-    throw;
-  }
+  });
   generation_ = database_->generation();
 }
 
@@ -92,26 +80,16 @@ Firebird::ITransaction* Transaction::handle() {
   return handle_.get();
 }
 
-void Transaction::commit() {
-  if (!inTransaction()) throw Error("The transaction is not active");
-  Status st;
-  try {
-    handle_.finish([&](Firebird::ITransaction* t) { t->commit(&st); });
-  } catch (const Error& e) {
-    database_->noteError(e);
-    throw;
-  }
-}
+void Transaction::commit() { end(true); }
 
-void Transaction::rollback() {
+void Transaction::rollback() { end(false); }
+
+void Transaction::end(bool commit) {
   if (!inTransaction()) throw Error("The transaction is not active");
   Status st;
-  try {
-    handle_.finish([&](Firebird::ITransaction* t) { t->rollback(&st); });
-  } catch (const Error& e) {
-    database_->noteError(e);
-    throw;
-  }
+  database_->guarded([&] {
+    handle_.finish([&](Firebird::ITransaction* t) { commit ? t->commit(&st) : t->rollback(&st); });
+  });
 }
 
 }  // namespace fb

@@ -40,7 +40,7 @@ class Transaction {
 
  private:
   friend class Database;
-  std::vector<unsigned char> buildTpb() const;
+  void end(bool commit);
   void drop();  // forgets the handle of a detached attachment
 
   Database* database_ = nullptr;

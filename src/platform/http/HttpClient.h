@@ -56,8 +56,6 @@ class HttpClient {
   // POST of the form; the answer's body is appended to `answer`.
   void post(const std::string& url, const MultipartForm& form, std::string& answer);
 
-  const ClientOptions& options() const { return options_; }
-
  private:
   void perform(const std::string& url, const BodySink& sink, curl_mime* body);
 

@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <cerrno>
-
 namespace servicefw {
 
 sigset_t controlSignals() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "platform/SystemReport.h"
@@ -29,11 +30,27 @@ void printLine(const std::string& text) {
   std::fflush(stdout);
 }
 
-}  // namespace
-
-void reportHandlerError(const ServiceSettings& settings, const std::string& event) {
-  platform::reportToSystem(settings.name, "Service failed on " + event + ": " + currentErrorText());
+// Runs `action`. An error that escapes it is reported under the service
+// name as `prefix` followed by the error's text, and the answer is false.
+template <class Action>
+bool runReporting(const ServiceSettings& settings, const std::string& prefix, Action&& action) {
+  try {
+    action();
+    return true;
+  } catch (...) {
+    platform::reportToSystem(settings.name, prefix + currentErrorText());
+    return false;
+  }
 }
+
+// The same for a handler of the service's life cycle:
+// "Service failed on <event>: <message>".
+template <class Handler>
+bool runHandler(const ServiceSettings& settings, const std::string& event, Handler&& handler) {
+  return runReporting(settings, "Service failed on " + event + ": ", std::forward<Handler>(handler));
+}
+
+}  // namespace
 
 // --- service thread ----------------------------------------------------------
 
@@ -69,10 +86,7 @@ void ServiceThread::handle(ControlCode code) {
 void ServiceThread::stop() {
   reportStatus(ServiceStatus::StopPending);
   bool stopped = true;
-  try {
-    service_.onStop(stopped);
-  } catch (...) {
-    reportHandlerError(settings_, "stop");
+  if (!runHandler(settings_, "stop", [&] { service_.onStop(stopped); })) {
     handlerFailed_ = true;
     stopped = true;  // the service manager ends the process anyway
   }
@@ -106,11 +120,7 @@ void ServiceThread::shutdown() {
 ServiceApplication::ServiceApplication(ServiceSettings settings) : settings_(std::move(settings)) {}
 
 void ServiceApplication::createModule(Service& service) {
-  try {
-    service.onCreate();
-  } catch (...) {
-    platform::reportToSystem(settings_.name, "Error: " + currentErrorText());
-  }
+  runReporting(settings_, "Error: ", [&] { service.onCreate(); });
 }
 
 int ServiceApplication::run(Service& service, const std::vector<std::string>& args) {
@@ -126,21 +136,11 @@ int ServiceApplication::run(Service& service, const std::vector<std::string>& ar
 
 int ServiceApplication::install(Service& service, bool silent) {
   UnitLocation location = unitLocation(settings_);
-  try {
-    installUnit(location, unitFileText(settings_, platform::executablePath()));
-  } catch (const std::exception& e) {
-    platform::reportToSystem(settings_.name, std::string("Service installation failed: ") + e.what());
+  if (!runReporting(settings_, "Service installation failed: ",
+                    [&] { installUnit(location, unitFileText(settings_, platform::executablePath())); }))
     return kExitFailure;
-  }
-  try {
-    service.onAfterInstall();
-  } catch (...) {
-    reportHandlerError(settings_, "after install");
-    try {
-      uninstallUnit(location);
-    } catch (const std::exception& e) {
-      platform::reportToSystem(settings_.name, std::string("Service removal failed: ") + e.what());
-    }
+  if (!runHandler(settings_, "after install", [&] { service.onAfterInstall(); })) {
+    runReporting(settings_, "Service removal failed: ", [&] { uninstallUnit(location); });
     platform::reportToSystem(settings_.name, "Service installation failed");
     return kExitFailure;
   }
@@ -153,12 +153,7 @@ int ServiceApplication::install(Service& service, bool silent) {
 
 int ServiceApplication::uninstall(bool silent) {
   UnitLocation location = unitLocation(settings_);
-  try {
-    uninstallUnit(location);
-  } catch (const std::exception& e) {
-    platform::reportToSystem(settings_.name, std::string("Service removal failed: ") + e.what());
-    return kExitFailure;
-  }
+  if (!runReporting(settings_, "Service removal failed: ", [&] { uninstallUnit(location); })) return kExitFailure;
   if (!silent) printLine("Service " + settings_.name + " uninstalled successfully (" + location.filePath + ")");
   return kExitSuccess;
 }
@@ -176,25 +171,14 @@ int ServiceApplication::runService(Service& service) {
 int ServiceApplication::serviceThreadMain(Service& service, ControlQueue& queue) {
   reportStatus(ServiceStatus::StartPending);
   bool started = true;
-  try {
-    service.onStart(started);
-  } catch (...) {
-    reportHandlerError(settings_, "start");
-    started = false;
-  }
+  if (!runHandler(settings_, "start", [&] { service.onStart(started); })) started = false;
   if (!started) {
     reportStatus(ServiceStatus::Stopped);
     return kExitFailure;
   }
   reportStatus(ServiceStatus::Running);
   ServiceThread thread(service, queue, settings_);
-  bool failed = false;
-  try {
-    service.onExecute(thread);
-  } catch (...) {
-    reportHandlerError(settings_, "execute");
-    failed = true;
-  }
+  bool failed = !runHandler(settings_, "execute", [&] { service.onExecute(thread); });
   if (!thread.terminated()) reportStatus(ServiceStatus::StopPending);
   reportStatus(ServiceStatus::Stopped);
   return failed || thread.handlerFailed() ? kExitFailure : kExitSuccess;

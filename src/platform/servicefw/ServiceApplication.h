@@ -113,8 +113,4 @@ class ServiceApplication {
   ServiceSettings settings_;
 };
 
-// Reports the exception being handled (call it inside a catch block) as an
-// error that escaped a handler: "Service failed on <event>: <message>".
-void reportHandlerError(const ServiceSettings& settings, const std::string& event);
-
 }  // namespace servicefw

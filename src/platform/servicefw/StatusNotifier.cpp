@@ -2,8 +2,6 @@
 
 #include <systemd/sd-daemon.h>
 
-#include <cstdlib>
-
 namespace servicefw {
 
 std::string notifyText(ServiceStatus status) {
@@ -17,9 +15,7 @@ std::string notifyText(ServiceStatus status) {
   return {};
 }
 
-void reportStatus(ServiceStatus status) {
-  if (!std::getenv("NOTIFY_SOCKET")) return;
-  ::sd_notify(0, notifyText(status).c_str());
-}
+// sd_notify itself sends nothing when NOTIFY_SOCKET is not set.
+void reportStatus(ServiceStatus status) { ::sd_notify(0, notifyText(status).c_str()); }
 
 }  // namespace servicefw

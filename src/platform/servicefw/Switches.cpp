@@ -1,18 +1,18 @@
 #include "platform/servicefw/Switches.h"
 
+#include <string_view>
+
+#include "platform/TextCase.h"
+
 namespace servicefw {
 namespace {
 
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// '/' or '-' followed by the name in any letter case.
+bool isSwitch(std::string_view arg, std::string_view name) {
+  return !arg.empty() && (arg[0] == '/' || arg[0] == '-') && platform::equalsIgnoringAsciiCase(arg.substr(1), name);
+}
 
 }  // namespace
-
-bool isSwitch(const std::string& arg, const std::string& name) {
-  if (arg.size() != name.size() + 1 || (arg[0] != '/' && arg[0] != '-')) return false;
-  for (size_t i = 0; i < name.size(); ++i)
-    if (upperAscii(arg[i + 1]) != upperAscii(name[i])) return false;
-  return true;
-}
 
 Switches parseSwitches(const std::vector<std::string>& args) {
   Switches s;

@@ -17,8 +17,4 @@ struct Switches {
 // Reads the switches from the arguments (argv without argv[0]).
 Switches parseSwitches(const std::vector<std::string>& args);
 
-// True when `arg` is the switch `name` ('/' or '-' followed by the name in
-// any case).
-bool isSwitch(const std::string& arg, const std::string& name);
-
 }  // namespace servicefw

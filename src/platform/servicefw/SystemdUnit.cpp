@@ -1,8 +1,6 @@
 #include "platform/servicefw/SystemdUnit.h"
 
-#include <fcntl.h>
 #include <systemd/sd-daemon.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -49,8 +47,6 @@ void rejectUnitUnsafe(const std::string& path) {
 // allowed), '%' doubled.
 std::string execWord(const std::string& path) { return "\"" + escapeSpecifiers(path) + "\""; }
 
-std::string errorText(int err) { return std::strerror(err); }
-
 void systemctl(const std::string& verb, const std::string& unitName) {
   std::vector<std::string> argv{"systemctl", "--quiet", verb};
   if (!unitName.empty()) argv.push_back(unitName);
@@ -71,7 +67,7 @@ void writeNewFile(const std::string& path, const std::string& text) {
     platform::writeFileAtomically(path, {text}, options);
   } catch (const std::system_error& e) {
     if (e.code().value() == EEXIST) throw InstallError("the service is already installed (" + path + " exists)");
-    throw InstallError("cannot write " + path + ": " + errorText(e.code().value()));
+    throw InstallError("cannot write " + path + ": " + std::strerror(e.code().value()));
   }
 }
 
@@ -120,7 +116,7 @@ void installUnit(const UnitLocation& location, const std::string& text) {
     systemctl("daemon-reload", "");
     systemctl("enable", location.unitName);
   } catch (const InstallError&) {
-    ::unlink(location.filePath.c_str());
+    platform::deleteFile(location.filePath);
     try {
       systemctl("daemon-reload", "");
     } catch (const InstallError&) {
@@ -134,8 +130,8 @@ void uninstallUnit(const UnitLocation& location) {
   if (!platform::fileExists(location.filePath))
     throw InstallError("the service is not installed (" + location.filePath + " does not exist)");
   if (location.useSystemctl) systemctl("disable", location.unitName);
-  if (::unlink(location.filePath.c_str()) != 0)
-    throw InstallError("cannot remove " + location.filePath + ": " + errorText(errno));
+  if (!platform::deleteFile(location.filePath))
+    throw InstallError("cannot remove " + location.filePath + ": " + std::strerror(errno));
   if (location.useSystemctl) systemctl("daemon-reload", "");
 }
 
