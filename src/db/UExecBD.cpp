@@ -1,9 +1,9 @@
 #include "db/UExecBD.h"
 
+#include "config/ProcessLog.h"
 #include "db/UFuncoesUteis.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
-#include "service/UGlobal.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <exception>
 #include <utility>
 
+#include "config/ProcessLog.h"
 #include "platform/Ansi.h"
 #include "platform/FileSystem.h"
 #include "platform/http/HttpClient.h"
-#include "service/UGlobal.h"
 #include "web/UFuncoesUteis.h"
 #include "web/UTLSVersionCache.h"
 

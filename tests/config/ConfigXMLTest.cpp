@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "config/UConfigXML.h"
-#include "support/ContextFixture.h"
+#include "support/ServiceLogFixture.h"
 #include "platform/Ansi.h"
 
 using testing_support::writeBytes;
 
 namespace {
 
-class ConfigXMLTest : public ContextTest {
+class ConfigXMLTest : public ServiceLogTest {
  protected:
   std::unique_ptr<TConfigXML> read(const std::string& bytes) {
     writeBytes(dir / "config.xml", bytes);

@@ -42,7 +42,7 @@ TEST_F(MyDBTest, CreationConnectsNothingAndWritesNothing) {
   EXPECT_EQ(myDB.log.fileName, context.basePath() + "Logs/myDB.txt");
   EXPECT_EQ(myDB.transaction.params(), (std::vector<std::string>{"read_committed", "rec_version", "nowait"}));
   EXPECT_EQ(myDB.transaction2.params(), myDB.transaction.params());
-  TMyDB fromContext(db.connectionString(), "SYSDBA", "");
+  TMyDB fromContext(db.connectionString(), "SYSDBA", "", context.basePath());
   EXPECT_EQ(fromContext.log.fileName, context.basePath() + "Logs/myDB.txt");
   EXPECT_EQ(context.connectionLog(), "");
   EXPECT_EQ(context.serviceLog(), "");
