@@ -4,8 +4,6 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
-#include <string_view>
-
 namespace platform {
 namespace {
 
@@ -27,11 +25,9 @@ const char* text(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 // Whether a node's name as written in the document, "prefix:local" or
 // "local", equals `name`. libxml2 keeps the prefix apart from the local name,
 // and "x:Servidor" is another name than "Servidor".
-bool hasQualifiedName(const xmlNs* ns, const xmlChar* local, std::string_view name) {
-  std::string_view prefix = ns && ns->prefix ? text(ns->prefix) : "";
-  if (prefix.empty()) return name == text(local);
-  return name.size() == prefix.size() + 1 + xmlStrlen(local) && name.substr(0, prefix.size()) == prefix &&
-         name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == text(local);
+bool hasQualifiedName(const xmlNs* ns, const xmlChar* local, const std::string& name) {
+  if (!ns || !ns->prefix) return name == text(local);
+  return name == std::string(text(ns->prefix)) + ":" + text(local);
 }
 
 // First element with this exact name among a node and its following siblings.
