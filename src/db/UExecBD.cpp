@@ -83,6 +83,7 @@ std::string TExecBD::montarUpdate() const {
 std::string TExecBD::montarConsulta() const { return " select 1 from " + tabela + " where " + montarWhere(); }
 
 bool TExecBD::salvar(bool commit) {
+  erro.clear();
   bool resposta = false;
   std::vector<std::string> erros;  // written after the queries are released
   try {
@@ -120,23 +121,24 @@ bool TExecBD::salvar(bool commit) {
     resposta = true;
   } catch (const std::exception& e) {
     erros.push_back(std::string("TExecBD.salvar() -> Erro: ") + e.what());
+    erro = e.what();
   }
   if (log)
-    for (const std::string& erro : erros) log->write(erro);
+    for (const std::string& linha : erros) log->write(linha);
   return resposta;
 }
 
 bool TExecBD::executar(bool commit) {
-  std::string erro;
+  erro.clear();
   try {
     fb::Query query(database);
     query.setSQL(sql);
     query.execute();
     if (commit) commitIfActive(query);
+    return true;
   } catch (const std::exception& e) {
-    erro = std::string("TExecBD.executar() -> Erro: ") + e.what();
+    erro = e.what();
   }
-  if (erro.empty()) return true;
-  if (log) log->write(erro);
+  if (log) log->write("TExecBD.executar() -> Erro: " + erro);
   return false;
 }
