@@ -125,8 +125,8 @@ TEST_F(OperatorCommands, SqlFailuresGiveTheDatabasesReasonAndNoTable) {
       {{"--sql", "select * from nowhere"}, 1, "", {"Table unknown", "NOWHERE"}},
       {{"--sql", "selec 1 from rdb$database"}, 1, "", {"Token unknown"}},
       // Failures while the rows are fetched: the first row, the 500th row.
-      {{"--sql", "select 1/0 from rdb$database"}, 1, "", {"division by zero"}},
-      {{"--sql", "select id, cast(v as integer) from num order by id"}, 1, "", {"Conversion error", "abc"}},
+      {{"--sql", "select 1/0 from rdb$database"}, 1, "", {"divide by zero"}},
+      {{"--sql", "select id, cast(v as integer) from num order by id"}, 1, "", {"conversion error", "abc"}},
       // Statements that end or start the transaction are refused.
       {{"--sql", "commit"}, 1, "", {"Refused", "COMMIT, ROLLBACK and SET TRANSACTION"}},
       {{"--sql", "rollback"}, 1, "", {"Refused"}},
@@ -157,6 +157,7 @@ TEST_F(OperatorCommands, GetReadsSettingsByName) {
 // through a new connection; every other outcome says why.
 TEST_F(OperatorCommands, SetTellsTheTruthAboutEverySave) {
   sql("insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('tema', 'claro')");
+  sql("insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('ação', 'a')");
   sql("insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('αλφα', 'a')");
   // A database rule that refuses the commit of one setting.
   sql("create exception recusado 'valor recusado no commit'");
@@ -175,7 +176,10 @@ TEST_F(OperatorCommands, SetTellsTheTruthAboutEverySave) {
       {{"--set", "MARCA", "Usar BLOB", "--blob"}, 0, {"OK"}, {}, "MARCA", "Usar BLOB"},
       // Names that differ from a stored one only in letter case.
       {{"--set", "TEMA", "escuro"}, 0, {"OK", "\"tema\""}, {}, "tema", "escuro"},
-      {{"--set", "ΑΛΦΑ", "b"}, 0, {"OK"}, {}, "ΑΛΦΑ", "b"},
+      {{"--set", "AÇÃO", "b"}, 0, {"OK", "\"ação\""}, {}, "ação", "b"},
+      // The database matches Greek letters in any case, the settings' lookup
+      // by name does not: the value is stored, and the command says so.
+      {{"--set", "ΑΛΦΑ", "b"}, 1, {}, {"committed under the stored name \"αλφα\"", "finds no setting"}, "αλφα", "b"},
       // The value is the blob marker: saved, but a read takes the blob column.
       {{"--set", "MARCADOR", "Usar BLOB"}, 1, {}, {"committed but reads back as \"\"", "blob marker"}, "MARCADOR", ""},
       {{"--set", "MARCADOR2", "usar blob"}, 1, {}, {"committed but reads back as \"\"", "blob marker"}, "MARCADOR2", ""},
