@@ -4,7 +4,9 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/TextCase.h"
 #include "platform/firebird/Database.h"
+#include "platform/firebird/ParamScanner.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
@@ -25,9 +27,17 @@ std::string escapeField(std::string_view value) {
 
 namespace {
 
+// The distinct names, in order of first appearance, each with its colon.
 std::string joinedNames(const std::vector<std::string>& names) {
+  std::vector<std::string> distinct;
   std::string text;
-  for (const std::string& name : names) text += (text.empty() ? ":" : ", :") + name;
+  for (const std::string& name : names) {
+    bool seen = false;
+    for (const std::string& d : distinct) seen = seen || platform::equalsIgnoringAsciiCase(d, name);
+    if (seen) continue;
+    distinct.push_back(name);
+    text += (text.empty() ? ":" : ", :") + name;
+  }
   return text;
 }
 
@@ -49,19 +59,24 @@ std::string readTable(fb::Query& query) {
 namespace {
 
 int run(fb::Database& database, const std::string& statement, std::ostream& out, std::ostream& err) {
+  // The text goes to the server as it is: colons inside EXECUTE BLOCK are
+  // its own variables. Where the server refuses a text that has named
+  // parameters, they are the reason.
   fb::Query query(&database);
+  query.setParamCheck(false);
   query.setSQL(statement);
-  if (!query.paramNames().empty()) {
-    err << "Refused: the statement has named parameters (" << joinedNames(query.paramNames())
-        << ") and --sql has no values to bind to them.\n";
-    return 1;
-  }
   try {
     query.prepare();
   } catch (const fb::Error& e) {
     if (fb::controlsTransaction(query.statementType())) {
       err << "Refused: --sql runs every statement in a transaction of its own and commits it; COMMIT, ROLLBACK "
              "and SET TRANSACTION are not taken.\n";
+      return 1;
+    }
+    std::vector<std::string> names = fb::scanNamedParameters(statement).names;
+    if (!names.empty()) {
+      err << "Refused: the statement has named parameters (" << joinedNames(names)
+          << ") and --sql has no values to bind to them.\n";
       return 1;
     }
     throw;

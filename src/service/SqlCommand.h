@@ -8,7 +8,9 @@
 // at any step (prepare, execute, a fetch, the commit) prints the database's
 // message on stderr and no table. Refused: COMMIT, ROLLBACK and SET
 // TRANSACTION (each statement runs in its own transaction, committed by the
-// command) and named parameters (there are no values to bind to them).
+// command) and named parameters (there are no values to bind to them). The
+// text reaches the server unchanged, so the colons of PSQL variables inside
+// EXECUTE BLOCK stay its own.
 #include <iosfwd>
 #include <string>
 #include <string_view>

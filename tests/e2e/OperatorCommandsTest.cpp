@@ -110,6 +110,12 @@ TEST_F(OperatorCommands, SqlRunsAndCommitsOtherStatements) {
       {{"--sql", "select cbd_vlr from cbd_configuracoesBD where cbd_dsc = 'SEM_VALOR'"}, 0, "CBD_VLR\nb\\nc\n", {}},
       {{"--sql", "execute block as begin delete from cbd_configuracoesBD where cbd_dsc = 'SEM_VALOR'; end"}, 0, ok, {}},
       {{"--sql", "select count(*) from cbd_configuracoesBD where cbd_dsc = 'SEM_VALOR'"}, 0, "COUNT\n0\n", {}},
+      // The colons of PSQL variables are the server's own.
+      {{"--sql", "execute block as declare i integer = 0; begin while (i < 2) do begin i = i + 1; "
+                 "insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('EB' || :i, :i); end end"},
+       0, ok, {}},
+      {{"--sql", "select cbd_dsc, cbd_vlr from cbd_configuracoesBD where cbd_dsc starting with 'EB' order by 1"},
+       0, "CBD_DSC\tCBD_VLR\nEB1\t1\nEB2\t2\n", {}},
       {{"--sql", "create table extra (id integer)"}, 0, ok, {}},
       {{"--sql", "select count(*) from extra"}, 0, "COUNT\n0\n", {}},
   };
@@ -134,7 +140,9 @@ TEST_F(OperatorCommands, SqlFailuresGiveTheDatabasesReasonAndNoTable) {
       {{"--sql", "rollback work retain"}, 1, "", {"Refused"}},
       {{"--sql", "set transaction read only"}, 1, "", {"Refused"}},
       // Named parameters have nothing to bind to.
-      {{"--sql", "update cbd_configuracoesBD set cbd_vlr = :p where cbd_dsc = :nome"}, 1, "", {"Refused", ":p, :nome"}},
+      {{"--sql", "update cbd_configuracoesBD set cbd_vlr = :p where cbd_dsc = :nome or cbd_vlr = :NOME"},
+       1, "", {"Refused", "(:p, :nome)"}},
+      {{"--sql", "select * from cbd_configuracoesBD where cbd_dsc = :nome"}, 1, "", {"Refused", "(:nome)"}},
       {{"--sql"}, 2, "", {"Usage"}},
   };
   for (const Expected& c : cases) expectRun(folder, c);

@@ -189,6 +189,20 @@ TEST_F(QueryTest, StatementsThatEndOrStartTheTransactionAreRefused) {
   EXPECT_EQ(seen.field(0), Variant(1));
 }
 
+// Without the parameter check the text reaches the server as it is, so the
+// colons of PSQL variables stay the server's.
+TEST_F(QueryTest, WithoutParamCheckColonsBelongToTheServer) {
+  const std::string block = "execute block returns (n integer) as declare i integer = 4; begin n = :i; suspend; end";
+  fb::Query q(&conn.db);
+  q.setSQL(block);
+  EXPECT_EQ(q.paramNames(), std::vector<std::string>{"i"});
+  q.setParamCheck(false);
+  q.setSQL(block);
+  EXPECT_TRUE(q.paramNames().empty());
+  q.open();
+  EXPECT_EQ(q.field(0), Variant(4));
+}
+
 // Savepoints stay inside the transaction, so they run.
 TEST_F(QueryTest, SavepointsRunInsideTheTransaction) {
   fb::Query q(&conn.db);

@@ -57,7 +57,7 @@ void Query::setSQL(std::string_view text) {
   type_ = 0;
   hasCursor_ = false;
   sql_ = sqlLines(text);
-  scan_ = scanNamedParameters(sql_);
+  scan_ = paramCheck_ ? scanNamedParameters(sql_) : ScannedSql{sql_, {}};
   params_.clear();
   positionParam_.clear();
   for (const std::string& name : scan_.names) {

@@ -43,6 +43,11 @@ class Query {
   Transaction* transaction() const;
 
   void setSQL(std::string_view text);  // closes and unprepares
+  // Whether setSQL looks for named parameters (on by default). Off, the
+  // text goes to the server as it is: for statements whose colons belong to
+  // the server (the PSQL variables of EXECUTE BLOCK). Takes effect at the
+  // next setSQL.
+  void setParamCheck(bool on) { paramCheck_ = on; }
   const std::string& sql() const { return sql_; }
 
   void prepare();  // compiles now; open() and execute() do it when needed
@@ -95,6 +100,7 @@ class Query {
   InputMessage bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra);
 
   Database* db_ = nullptr;
+  bool paramCheck_ = true;
   Status blobStatus_;  // reused by the blob reads and writes of every row
   std::string sql_;
   ScannedSql scan_;
