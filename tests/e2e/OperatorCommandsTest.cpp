@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "e2e/DemoDatabase.h"
 #include "e2e/ServiceFolder.h"
@@ -61,6 +62,20 @@ TEST_F(OperatorCommands, CheckStartsTheDatabaseWithoutBanner) {
   // folder beside the executable.
   EXPECT_TRUE(std::filesystem::exists(folder.path("firebird/firebird.conf")));
   EXPECT_TRUE(std::filesystem::is_directory(folder.path("firebird/lock")));
+}
+
+// The engine's folder is made on first use; processes that start together
+// each find it whole.
+TEST_F(OperatorCommands, SeveralCommandsAtOnceOnAFreshFolder) {
+  ASSERT_FALSE(std::filesystem::exists(folder.path("firebird")));
+  std::vector<RunResult> results(4);
+  std::vector<std::thread> runs;
+  for (auto& result : results) runs.emplace_back([&] { result = folder.run({"--get", "NOME_LABORATORIO"}); });
+  for (auto& run : runs) run.join();
+  for (const RunResult& r : results) {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Laboratório de Demonstração\n");
+  }
 }
 
 TEST_F(OperatorCommands, CheckSaysWhyTheStartFailed) {
