@@ -32,16 +32,20 @@ std::string TConfigDB::get(fb::MemDataset& snapshot, const std::string& name, co
   }
 }
 
+std::unique_ptr<TExecBD> TConfigDB::newWriter(const std::string& name, const std::string& value, bool blob) {
+  std::string valueColumn = blob ? "Usar BLOB" : value;
+  std::string blobColumn = blob ? value : "";
+  std::unique_ptr<TExecBD> writer = db_.newExecBD();
+  writer->tabela = "cbd_configuracoesbd";
+  writer->campos.emplace_back("cbd_dsc", fb::Variant(platform::upperAscii(name)), true, false);
+  writer->campos.emplace_back("cbd_vlr", fb::Variant(valueColumn), false, false);
+  writer->campos.emplace_back("cbd_vlr_blb", fb::Variant(blobColumn), false, false);
+  return writer;
+}
+
 void TConfigDB::save(const std::string& name, const std::string& value, bool blob) {
   try {
-    std::string valueColumn = blob ? "Usar BLOB" : value;
-    std::string blobColumn = blob ? value : "";
-    std::unique_ptr<TExecBD> writer = db_.newExecBD();
-    writer->tabela = "cbd_configuracoesbd";
-    writer->campos.emplace_back("cbd_dsc", fb::Variant(platform::upperAscii(name)), true, false);
-    writer->campos.emplace_back("cbd_vlr", fb::Variant(valueColumn), false, false);
-    writer->campos.emplace_back("cbd_vlr_blb", fb::Variant(blobColumn), false, false);
-    writer->salvar(true);
+    newWriter(name, value, blob)->salvar(true);
   } catch (const std::exception& e) {
     writeLog(std::string("TConfigDB.save() -> Erro: ") + e.what());
   }

@@ -2,8 +2,10 @@
 // The settings table cbd_configuracoesBD: named text values read by name
 // (ignoring letter case) from a snapshot of the table, and written with
 // insert-or-update. A value can live in the blob column, marked "Usar BLOB".
+#include <memory>
 #include <string>
 
+#include "db/UExecBD.h"
 #include "platform/firebird/MemDataset.h"
 
 class TMyDB;
@@ -25,6 +27,9 @@ class TConfigDB {
   // Inserts or updates the setting (name stored upper-cased on insert) and
   // commits. Errors are logged.
   void save(const std::string& name, const std::string& value, bool blob);
+  // The writer that save runs: table and the three fields set, ready for
+  // salvar. For callers that need the writer's answer.
+  std::unique_ptr<TExecBD> newWriter(const std::string& name, const std::string& value, bool blob);
 
   // The statement that reads the snapshot.
   static constexpr const char* kSnapshotSql = "select * from cbd_configuracoesBD";

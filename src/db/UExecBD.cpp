@@ -88,6 +88,7 @@ bool TExecBD::salvar(bool commit) {
   // A failing write to the writer's log is no error of salvar: it reaches
   // the caller, after the queries are released.
   std::exception_ptr logFailure;
+  erro.clear();
   try {
     bool inserir;
     {
@@ -106,6 +107,8 @@ bool TExecBD::salvar(bool commit) {
       write.prepare();
     } catch (const std::exception& e) {
       // Written now, before the warnings of the fields; salvar goes on.
+      // The prepare's message is the reason a caller is told.
+      erro = e.what();
       try {
         if (log) log->write(std::string("TExecBD.salvar() -> Erro: ") + e.what());
       } catch (...) {
@@ -129,22 +132,23 @@ bool TExecBD::salvar(bool commit) {
     return true;
   } catch (const std::exception& e) {
     if (logFailure) std::rethrow_exception(logFailure);
+    if (erro.empty()) erro = e.what();
     if (log) log->write(std::string("TExecBD.salvar() -> Erro: ") + e.what());
     return false;
   }
 }
 
 bool TExecBD::executar(bool commit) {
-  std::string erro;
+  erro.clear();
   try {
     fb::Query query(database);
     query.setSQL(sql);
     query.execute();
     if (commit) commitIfActive(query);
+    return true;
   } catch (const std::exception& e) {
-    erro = std::string("TExecBD.executar() -> Erro: ") + e.what();
+    erro = e.what();
   }
-  if (erro.empty()) return true;
-  if (log) log->write(erro);
+  if (log) log->write("TExecBD.executar() -> Erro: " + erro);
   return false;
 }

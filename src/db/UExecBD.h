@@ -51,4 +51,8 @@ class TExecBD {
   std::vector<TCampoBD> campos;
   std::string sql;
   TLog* log;  // not owned; may be none
+  // The message of the failure that made the last salvar or executar
+  // answer false; empty after a true answer. Callers without a log read
+  // the reason here.
+  std::string erro;
 };

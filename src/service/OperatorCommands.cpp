@@ -6,7 +6,10 @@
 
 #include "db/UConfigDB.h"
 #include "db/UMyDB.h"
-#include "platform/TextCase.h"
+#include "platform/FileSystem.h"
+#include "service/DatabaseEngine.h"
+#include "service/SetCommand.h"
+#include "service/SqlCommand.h"
 #include "service/UGlobal.h"
 
 namespace {
@@ -25,13 +28,21 @@ const char* const kUsageText =
     "  -uninstall [-silent]          remove the systemd unit\n"
     "  --check                       run the start steps and say whether the service can start\n"
     "  --get NAME [DEFAULT]          print a setting of the settings table\n"
-    "  --set NAME VALUE [--blob]     save a setting (in the blob column with --blob)\n"
-    "  --sql STATEMENT               run a statement; rows print as TAB-separated lines\n"
+    "  --set NAME VALUE [--blob]     save a setting (in the blob column with --blob); OK only\n"
+    "                                once it is committed and reads back as VALUE\n"
+    "  --sql STATEMENT               run one statement and commit; a statement that yields rows\n"
+    "                                prints a header line and one line per row, values separated\n"
+    "                                by TAB, with TAB, CR, LF and backslash inside a value written\n"
+    "                                as \\t, \\r, \\n and \\\\ (COMMIT, ROLLBACK, SET TRANSACTION\n"
+    "                                and :named parameters are refused)\n"
     "  --post URL [--encoding ENC] [--field NAME=VALUE]... [--file PATH]...\n"
-    "                                post a form and print the answer\n"
+    "                                post a form and print the answer (exit 0 only when the\n"
+    "                                server answered with a success status)\n"
     "  --help                        this text\n"
     "\n"
-    "The commands read config.xml beside the executable and write to Logs/zurivezazoro.txt.\n";
+    "The commands read config.xml beside the executable and write to Logs/zurivezazoro.txt;\n"
+    "they work while the service runs. Exit status: 0 done, 1 failed (the reason on stderr),\n"
+    "2 usage.\n";
 
 int usage() {
   std::cerr << kUsageText;
@@ -42,6 +53,7 @@ int usage() {
 // no banner, no self-update). The lines written to the log are echoed to
 // stderr so the operator sees why a start failed.
 bool startLikeTheService() {
+  chooseDatabaseEngine(platform::folderOf(platform::executablePath()));
   global = std::make_unique<TGlobal>();
   setLogEcho([](const std::string& message) { std::cerr << message << '\n'; });
   return global->loadConfigXML() && global->startDB();
@@ -68,53 +80,19 @@ int set(const std::vector<std::string>& args) {
   bool blob = args.size() == 4 && args[3] == "--blob";
   if (args.size() != 3 && !blob) return usage();
   if (!startLikeTheService()) return kFailed;
-  global->configDB->save(args[1], args[2], blob);
-  // The writer reports nothing itself: read the value back to tell the operator.
-  auto snapshot = global->db->SelectSQL(TConfigDB::kSnapshotSql);
-  const std::string marker = "\x01missing";
-  if (global->configDB->get(*snapshot, args[1], marker) != args[2]) {
-    std::cout << "FAILED: the setting " << args[1] << " was not saved.\n";
-    return kFailed;
-  }
-  std::cout << "OK: " << args[1] << " saved.\n";
-  return kOk;
-}
-
-void printDataset(fb::MemDataset& data) {
-  for (int i = 0; i < data.fieldCount(); ++i) std::cout << (i ? "\t" : "") << data.fieldName(i);
-  std::cout << '\n';
-  for (data.first(); !data.eof(); data.next()) {
-    for (int i = 0; i < data.fieldCount(); ++i) std::cout << (i ? "\t" : "") << data.fieldAsText(i);
-    std::cout << '\n';
-  }
-}
-
-bool beginsWithSelect(const std::string& sql) {
-  return platform::upperAscii(platform::trimBlanks(sql)).rfind("SELECT", 0) == 0;
+  return runSetCommand(*global->db, *global->configDB, args[1], args[2], blob, std::cout, std::cerr);
 }
 
 int sql(const std::vector<std::string>& args) {
   if (args.size() != 2) return usage();
   if (!startLikeTheService()) return kFailed;
-  if (beginsWithSelect(args[1])) {
-    auto result = global->db->run(args[1]);
-    if (!result) {
-      std::cout << "FAILED: the statement gave no result.\n";
-      return kFailed;
-    }
-    printDataset(*result);
-    return kOk;
-  }
-  // Other statements take the same writer path as run(), with its answer read
-  // so that a failed statement is not reported as done.
-  auto writer = global->db->newExecBD();
-  writer->sql = args[1];
-  if (!writer->executar(true)) {
-    std::cout << "FAILED: the statement was not executed.\n";
-    return kFailed;
-  }
-  std::cout << "OK: statement executed and committed.\n";
-  return kOk;
+  return runSqlStatement(global->db->database, args[1], std::cout, std::cerr);
+}
+
+bool isCommand(const std::string& arg) {
+  for (const char* command : {"--check", "--get", "--set", "--sql", "--post", "--help"})
+    if (arg == command) return true;
+  return false;
 }
 
 }  // namespace
@@ -122,8 +100,13 @@ int sql(const std::vector<std::string>& args) {
 std::optional<int> runOperatorCommand(const std::vector<std::string>& args) {
   if (args.empty()) return std::nullopt;
   const std::string& command = args[0];
-  if (command != "--check" && command != "--get" && command != "--set" && command != "--sql" && command != "--help")
+  if (!isCommand(command)) {
+    // Only the service itself runs without a command; a mistyped command
+    // must not start it.
+    for (const std::string& arg : args)
+      if (arg.starts_with("--")) return usage();
     return std::nullopt;
+  }
   if (command == "--help") {
     std::cout << kUsageText;
     return kOk;
@@ -132,7 +115,8 @@ std::optional<int> runOperatorCommand(const std::vector<std::string>& args) {
     if (command == "--check") return args.size() == 1 ? check() : usage();
     if (command == "--get") return get(args);
     if (command == "--set") return set(args);
-    return sql(args);
+    if (command == "--sql") return sql(args);
+    return usage();  // --post is run by the program entry
   } catch (const std::exception& e) {
     std::cerr << "Erro: " << e.what() << '\n';
     return kFailed;

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/SystemReport.h"
 #include "platform/http/CurlGlobal.h"
 #include "platform/servicefw/ControlSignals.h"
 #include "platform/servicefw/ServiceApplication.h"
+#include "platform/servicefw/Switches.h"
+#include "service/DatabaseEngine.h"
 #include "service/OperatorCommands.h"
 #include "service/UGlobal.h"
 #include "service/UPrincipal.h"
@@ -35,6 +38,11 @@ int main(int argc, char** argv) {
   // Operator commands keep the default signal actions (Ctrl-C ends them).
   if (!args.empty() && args[0] == "--post") return runPostCommand({args.begin() + 1, args.end()});
   if (auto exitCode = runOperatorCommand(args)) return *exitCode;
+
+  // The service's own database connection: chosen while this is the only
+  // thread (the choice is made through the environment).
+  servicefw::Switches switches = servicefw::parseSwitches(args);
+  if (!switches.install && !switches.uninstall) chooseDatabaseEngine(platform::folderOf(platform::executablePath()));
 
   // Before any thread exists: every thread then inherits the blocked
   // control signals, which only the framework's signal thread takes.

@@ -52,8 +52,12 @@ int runPostCommand(const std::vector<std::string>& args) {
   http.url = parsed->url;
   http.postFields = std::move(parsed->fields);
   http.files = std::move(parsed->files);
-  std::string answer = http.post();
-  std::cout.write(answer.data(), static_cast<std::streamsize>(answer.size()));
+  PostOutcome outcome = http.postWithOutcome();
+  if (!outcome.failure.empty()) {
+    std::cerr << "FAILED: the form was not delivered to " << parsed->url << ": " << outcome.failure << '\n';
+    return 1;
+  }
+  std::cout.write(outcome.answer.data(), static_cast<std::streamsize>(outcome.answer.size()));
   std::cout.flush();
   return 0;
 }

@@ -6,10 +6,11 @@
 // runPostCommand takes the arguments that follow "--post" (URL first, then the
 // options in any order; a field's value is everything after its first '=').
 // It builds a THTTP with ENC (empty when not given), adds the fields and the
-// files in the order given, posts, and writes the returned text to stdout
-// exactly as returned (no line break added). Answers 0 after a post, whatever
-// the post returned; 2 with a usage line on stderr when the arguments are
-// malformed. The caller must have created the process's
+// files in the order given, and posts. When the form was delivered and the
+// server answered with a success status, the answer goes to stdout exactly
+// as returned (no line break added) and the result is 0; otherwise the
+// reason goes to stderr and the result is 1. 2 with a usage line on stderr
+// when the arguments are malformed. The caller must have created the process's
 // platform::http::CurlGlobal.
 #include <string>
 #include <vector>

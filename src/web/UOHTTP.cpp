@@ -41,8 +41,10 @@ void logError(const std::string& message) {
 
 THTTP::THTTP(std::string encoding_) : encoding(std::move(encoding_)) {}
 
-std::string THTTP::post() {
-  std::string result;
+std::string THTTP::post() { return postWithOutcome().answer; }
+
+PostOutcome THTTP::postWithOutcome() {
+  PostOutcome outcome;
   try {
     platform::http::MultipartForm form;
     form.addText("origem", "*Korvato*");
@@ -70,23 +72,31 @@ std::string THTTP::post() {
     try {
       client.post(url, form, answer);
     } catch (const std::exception& first) {
+      outcome.failure = first.what();
       if (std::string(first.what()).find("SSL") != std::string::npos && provideSSLLibraries()) {
         try {
           client.post(url, form, answer);
-        } catch (const std::exception&) {
+          outcome.failure.clear();
+        } catch (const std::exception& second) {
           // The second attempt's failure leaves whatever arrived.
+          outcome.failure = second.what();
         }
       }
     }
-    result = std::move(answer);
+    outcome.status = client.lastStatus();
+    if (outcome.failure.empty() && (outcome.status < 200 || outcome.status > 299))
+      outcome.failure = "the server answered with status " + std::to_string(outcome.status);
+    outcome.answer = std::move(answer);
   } catch (const std::exception& e) {
-    result = e.what();
-    logError(result);
+    outcome.answer = e.what();
+    outcome.failure = outcome.answer;
+    logError(outcome.answer);
   } catch (...) {
-    result = "erro desconhecido";
-    logError(result);
+    outcome.answer = "erro desconhecido";
+    outcome.failure = outcome.answer;
+    logError(outcome.answer);
   }
-  return result;
+  return outcome;
 }
 
 int THTTP::getTLSVersion(const std::string& address) {

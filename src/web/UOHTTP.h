@@ -13,6 +13,16 @@
 #include "web/UOPostField.h"
 #include "web/UTLSVersionCache.h"  // the TLS version codes
 
+// What a POST came to: the answer's body (what post returns), the answer's
+// status code (0 when none arrived), and why the form counts as not
+// delivered: a failure before or while sending, or an answer without a
+// success (2xx) status. Empty `failure`: delivered and accepted.
+struct PostOutcome {
+  std::string answer;
+  long status = 0;
+  std::string failure;
+};
+
 class THTTP {
  public:
   // encoding "utf-8" (exactly) sends the field values as UTF-8; any other
@@ -26,6 +36,8 @@ class THTTP {
   // cannot be set up) returns the error's message and logs
   // "THTTP.post() -> Erro: " + message.
   std::string post();
+  // The same POST, with its outcome told.
+  PostOutcome postWithOutcome();
 
   // The TLS version code for an address: from tlsVersionCache, else probed
   // and recorded; kTLSVersionNone when every probe fails (nothing recorded).

@@ -235,4 +235,27 @@ TEST_F(ExecBDTest, ExecutarRunsAFreeStatement) {
   EXPECT_EQ(context.serviceLog(), "");
 }
 
+// A writer handed COMMIT or ROLLBACK as its statement answers false with
+// the reason, and the connection's transaction goes on: its pending work is
+// still there and ends only when the transaction is told to.
+TEST_F(ExecBDTest, ExecutarOfATransactionStatementLeavesTheTransactionInUse) {
+  settingsRow(w, "PENDENTE", "1", "");
+  ASSERT_TRUE(w.salvar(false));
+  for (const char* sql : {"commit", "rollback", "commit retain", "set transaction"}) {
+    TExecBD semLog;
+    semLog.setDatabase(&conn.db);
+    semLog.sql = sql;
+    EXPECT_FALSE(semLog.executar(true)) << sql;
+    EXPECT_NE(semLog.erro.find("COMMIT, ROLLBACK and SET TRANSACTION"), std::string::npos) << semLog.erro;
+    EXPECT_TRUE(conn.tr.inTransaction()) << sql;
+  }
+  EXPECT_TRUE(committedRows().empty());
+  TExecBD next;
+  next.setDatabase(&conn.db);
+  next.sql = "insert into cbd_configuracoesBD (cbd_dsc) values ('DEPOIS')";
+  EXPECT_TRUE(next.executar(true)) << next.erro;
+  EXPECT_EQ(next.erro, "");
+  EXPECT_EQ(committedRows(), (std::vector<std::string>{"DEPOIS=<null>/<null>", "PENDENTE=1/"}));
+}
+
 }  // namespace

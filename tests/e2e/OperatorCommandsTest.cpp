@@ -1,16 +1,22 @@
 // The operator commands of the built executable against an embedded demo
-// database, and --post against a loopback form server.
+// database, and --post against loopback form servers: one table of cases per
+// command. Every failure exits 1 (2 for usage) with the reason on stderr,
+// never with a signal.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "e2e/DemoDatabase.h"
 #include "e2e/ServiceFolder.h"
+#include "support/TestCertificates.h"
 #include "support/TestServer.h"
 
 using namespace e2e;
 
 namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class OperatorCommands : public ::testing::Test {
  protected:
@@ -22,10 +28,28 @@ class OperatorCommands : public ::testing::Test {
       if (m == message) return true;
     return false;
   }
+  // Runs a statement that must succeed.
+  void sql(const std::string& statement) const {
+    RunResult r = folder.run({"--sql", statement});
+    ASSERT_EQ(r.exitCode, 0) << statement << "\n" << r.err;
+  }
   ServiceFolder folder;
 };
 
-}  // namespace
+struct Expected {
+  std::vector<std::string> args;
+  int exitCode;
+  std::string out;                 // the whole stdout
+  std::vector<std::string> inErr;  // parts stderr must hold
+};
+
+void expectRun(const ServiceFolder& folder, const Expected& c) {
+  SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+  RunResult r = folder.run(c.args);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+  EXPECT_EQ(r.out, c.out);
+  for (const std::string& part : c.inErr) EXPECT_TRUE(contains(r.err, part)) << part << " not in:\n" << r.err;
+}
 
 TEST_F(OperatorCommands, CheckStartsTheDatabaseWithoutBanner) {
   RunResult r = folder.run({"--check"});
@@ -34,6 +58,24 @@ TEST_F(OperatorCommands, CheckStartsTheDatabaseWithoutBanner) {
   EXPECT_TRUE(logHas("Carregando configurações no DB\tOK"));
   EXPECT_FALSE(logHas("SERVIÇO DE AUTENTICAÇÃO DO KORVATO"));
   EXPECT_FALSE(std::filesystem::exists(folder.path("updateAut.sh")));
+  // The embedded database is used in the engine's shared mode, from the
+  // folder beside the executable.
+  EXPECT_TRUE(std::filesystem::exists(folder.path("firebird/firebird.conf")));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path("firebird/lock")));
+}
+
+// The engine's folder is made on first use; processes that start together
+// each find it whole.
+TEST_F(OperatorCommands, SeveralCommandsAtOnceOnAFreshFolder) {
+  ASSERT_FALSE(std::filesystem::exists(folder.path("firebird")));
+  std::vector<RunResult> results(4);
+  std::vector<std::thread> runs;
+  for (auto& result : results) runs.emplace_back([&] { result = folder.run({"--get", "NOME_LABORATORIO"}); });
+  for (auto& run : runs) run.join();
+  for (const RunResult& r : results) {
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Laboratório de Demonstração\n");
+  }
 }
 
 TEST_F(OperatorCommands, CheckSaysWhyTheStartFailed) {
@@ -44,42 +86,157 @@ TEST_F(OperatorCommands, CheckSaysWhyTheStartFailed) {
   EXPECT_NE(r.err.find("Não existe arquivo de configuração"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("TGlobal.startDB() -> Erro: "), std::string::npos) << r.err;
   for (const char* cmd : {"--get", "--sql"}) EXPECT_EQ(folder.run({cmd, "X"}).exitCode, 1) << cmd;
+  EXPECT_EQ(folder.run({"--set", "X", "Y"}).exitCode, 1);
 }
 
-TEST_F(OperatorCommands, SetThenGetPlainAndBlob) {
+TEST_F(OperatorCommands, SqlPrintsTheRowsOfEveryStatementThatYieldsThem) {
+  sql("create procedure seq (n integer) returns (i integer) as begin i = 1; "
+      "while (i <= n) do begin suspend; i = i + 1; end end");
+  const Expected cases[] = {
+      {{"--sql", "  select cbd_dsc, cbd_vlr, cbd_vlr_blb from cbd_configuracoesBD where cbd_dsc = 'NOME_LABORATORIO'"},
+       0, "CBD_DSC\tCBD_VLR\tCBD_VLR_BLB\nNOME_LABORATORIO\tLaboratório de Demonstração\t\n", {}},
+      {{"--sql", "with x as (select 1 as a from rdb$database) select a from x"}, 0, "A\n1\n", {}},
+      {{"--sql", "/* comentário */ select 2 as b from rdb$database"}, 0, "B\n2\n", {}},
+      {{"--sql", "-- linha\nselect 3 as c from rdb$database"}, 0, "C\n3\n", {}},
+      {{"--sql", "execute block returns (r integer) as begin r = 1; suspend; r = 2; suspend; end"}, 0, "R\n1\n2\n", {}},
+      {{"--sql", "select i from seq(3)"}, 0, "I\n1\n2\n3\n", {}},
+      {{"--sql", "insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('RET', 'x') returning cbd_dsc"},
+       0, "CBD_DSC\nRET\n", {}},
+      {{"--sql", "select cbd_vlr from cbd_configuracoesBD where cbd_dsc = 'NADA'"}, 0, "CBD_VLR\n", {}},
+      // Separators, line breaks and the backslash inside values are escaped.
+      {{"--sql", "select 'a' || ascii_char(9) || 'b' || ascii_char(13) || ascii_char(10) || 'c\\d' as \"x\ty\" "
+                 "from rdb$database"},
+       0, "x\\ty\na\\tb\\r\\nc\\\\d\n", {}},
+      // A Windows-1252 text goes through the engine's character-set module.
+      {{"--sql", "select cast('ção' as varchar(10) character set win1252) as w from rdb$database"}, 0, "W\nção\n", {}},
+  };
+  for (const Expected& c : cases) expectRun(folder, c);
+  // The row of INSERT ... RETURNING was committed.
+  EXPECT_EQ(folder.run({"--get", "RET"}).out, "x\n");
+}
+
+TEST_F(OperatorCommands, SqlRunsAndCommitsOtherStatements) {
+  const std::string ok = "OK: statement executed and committed.\n";
+  const Expected cases[] = {
+      {{"--sql", "insert into cbd_configuracoesBD (cbd_dsc) values ('SEM_VALOR')"}, 0, ok, {}},
+      {{"--sql", "select cbd_vlr from cbd_configuracoesBD where cbd_dsc = 'SEM_VALOR'"}, 0, "CBD_VLR\n\n", {}},
+      {{"--sql", "update cbd_configuracoesBD set cbd_vlr = 'b' || ascii_char(10) || 'c' where cbd_dsc = 'SEM_VALOR'"},
+       0, ok, {}},
+      {{"--sql", "select cbd_vlr from cbd_configuracoesBD where cbd_dsc = 'SEM_VALOR'"}, 0, "CBD_VLR\nb\\nc\n", {}},
+      {{"--sql", "execute block as begin delete from cbd_configuracoesBD where cbd_dsc = 'SEM_VALOR'; end"}, 0, ok, {}},
+      {{"--sql", "select count(*) from cbd_configuracoesBD where cbd_dsc = 'SEM_VALOR'"}, 0, "COUNT\n0\n", {}},
+      // The colons of PSQL variables are the server's own.
+      {{"--sql", "execute block as declare i integer = 0; begin while (i < 2) do begin i = i + 1; "
+                 "insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('EB' || :i, :i); end end"},
+       0, ok, {}},
+      {{"--sql", "select cbd_dsc, cbd_vlr from cbd_configuracoesBD where cbd_dsc starting with 'EB' order by 1"},
+       0, "CBD_DSC\tCBD_VLR\nEB1\t1\nEB2\t2\n", {}},
+      {{"--sql", "create table extra (id integer)"}, 0, ok, {}},
+      {{"--sql", "select count(*) from extra"}, 0, "COUNT\n0\n", {}},
+  };
+  for (const Expected& c : cases) expectRun(folder, c);
+}
+
+TEST_F(OperatorCommands, SqlFailuresGiveTheDatabasesReasonAndNoTable) {
+  sql("create table num (id integer, v varchar(10))");
+  sql("insert into num (id, v) with recursive r (n) as (select 1 from rdb$database union all "
+      "select n + 1 from r where n < 500) select n, iif(n = 500, 'abc', n) from r");
+  const Expected cases[] = {
+      {{"--sql", "update nao_existe set x = 1"}, 1, "", {"Table unknown", "NAO_EXISTE"}},
+      {{"--sql", "select * from nowhere"}, 1, "", {"Table unknown", "NOWHERE"}},
+      {{"--sql", "selec 1 from rdb$database"}, 1, "", {"Token unknown"}},
+      // Failures while the rows are fetched: the first row, the 500th row.
+      {{"--sql", "select 1/0 from rdb$database"}, 1, "", {"divide by zero"}},
+      {{"--sql", "select id, cast(v as integer) from num order by id"}, 1, "", {"conversion error", "abc"}},
+      // Statements that end or start the transaction are refused.
+      {{"--sql", "commit"}, 1, "", {"Refused", "COMMIT, ROLLBACK and SET TRANSACTION"}},
+      {{"--sql", "rollback"}, 1, "", {"Refused"}},
+      {{"--sql", "commit retain"}, 1, "", {"Refused"}},
+      {{"--sql", "rollback work retain"}, 1, "", {"Refused"}},
+      {{"--sql", "set transaction read only"}, 1, "", {"Refused"}},
+      // Named parameters have nothing to bind to.
+      {{"--sql", "update cbd_configuracoesBD set cbd_vlr = :p where cbd_dsc = :nome or cbd_vlr = :NOME"},
+       1, "", {"Refused", "(:p, :nome)"}},
+      {{"--sql", "select * from cbd_configuracoesBD where cbd_dsc = :nome"}, 1, "", {"Refused", "(:nome)"}},
+      {{"--sql"}, 2, "", {"Usage"}},
+  };
+  for (const Expected& c : cases) expectRun(folder, c);
+  // Nothing was changed by the refused update.
+  EXPECT_EQ(folder.run({"--get", "NOME_LABORATORIO"}).out, "Laboratório de Demonstração\n");
+}
+
+TEST_F(OperatorCommands, GetReadsSettingsByName) {
+  const Expected cases[] = {
+      {{"--get", "NOME_LABORATORIO"}, 0, "Laboratório de Demonstração\n", {}},
+      {{"--get", "nome_laboratorio"}, 0, "Laboratório de Demonstração\n", {}},
+      {{"--get", "MODELO_LAUDO"}, 0, "<laudo><titulo>Resultado</titulo></laudo>\n", {}},
+      {{"--get", "nenhum", "padrão"}, 0, "padrão\n", {}},
+      {{"--get"}, 2, "", {"Usage"}},
+  };
+  for (const Expected& c : cases) expectRun(folder, c);
+}
+
+// --set answers OK only for a value that was committed and reads back
+// through a new connection; every other outcome says why.
+TEST_F(OperatorCommands, SetTellsTheTruthAboutEverySave) {
+  sql("insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('tema', 'claro')");
+  sql("insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('ação', 'a')");
+  sql("insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('αλφα', 'a')");
+  // A database rule that refuses the commit of one setting.
+  sql("create exception recusado 'valor recusado no commit'");
+  sql("create trigger recusa_commit on transaction commit as begin "
+      "if (exists(select 1 from cbd_configuracoesBD where cbd_dsc = 'RECUSADO')) then exception recusado; end");
   struct Case {
     std::vector<std::string> set;
-    std::string name, expected;
+    int exitCode;
+    std::vector<std::string> inOut, inErr;
+    std::string readName, readsAs;  // --get afterwards
   } cases[] = {
-      {{"--set", "Nova", "valor ção"}, "NOVA", "valor ção"},
-      {{"--set", "nova", "outro"}, "Nova", "outro"},  // update of the same setting
-      {{"--set", "Grande", "<xml>longo</xml>", "--blob"}, "grande", "<xml>longo</xml>"},
+      {{"--set", "Nova", "valor ção"}, 0, {"OK"}, {}, "NOVA", "valor ção"},
+      {{"--set", "nova", "outro"}, 0, {"OK"}, {}, "Nova", "outro"},  // update of the same setting
+      {{"--set", "Grande", "<xml>longo</xml>", "--blob"}, 0, {"OK"}, {}, "grande", "<xml>longo</xml>"},
+      {{"--set", "LINHAS", "a\tb\nc\\d"}, 0, {"OK"}, {}, "linhas", "a\tb\nc\\d"},
+      {{"--set", "MARCA", "Usar BLOB", "--blob"}, 0, {"OK"}, {}, "MARCA", "Usar BLOB"},
+      // Names that differ from a stored one only in letter case.
+      {{"--set", "TEMA", "escuro"}, 0, {"OK", "\"tema\""}, {}, "tema", "escuro"},
+      {{"--set", "AÇÃO", "b"}, 0, {"OK", "\"ação\""}, {}, "ação", "b"},
+      // The database matches Greek letters in any case, the settings' lookup
+      // by name does not: the value is stored, and the command says so.
+      {{"--set", "ΑΛΦΑ", "b"}, 1, {}, {"committed under the stored name \"αλφα\"", "finds no setting"}, "αλφα", "b"},
+      // The value is the blob marker: saved, but a read takes the blob column.
+      {{"--set", "MARCADOR", "Usar BLOB"}, 1, {}, {"committed but reads back as \"\"", "blob marker"}, "MARCADOR", ""},
+      {{"--set", "MARCADOR2", "usar blob"}, 1, {}, {"committed but reads back as \"\"", "blob marker"}, "MARCADOR2", ""},
+      // Refused by the database: too long for the column, refused at commit.
+      {{"--set", "LONGO", std::string(1001, 'x')}, 1, {}, {"not saved", "truncation"}, "LONGO", "ausente"},
+      {{"--set", "RECUSADO", "x"}, 1, {}, {"not saved", "valor recusado no commit"}, "RECUSADO", "ausente"},
+      {{"--set", "SO_NOME"}, 2, {}, {"Usage"}, "SO_NOME", "ausente"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.set[1]);
     RunResult set = folder.run(c.set);
-    EXPECT_EQ(set.exitCode, 0) << set.out << set.err;
-    RunResult get = folder.run({"--get", c.name});
+    EXPECT_EQ(set.exitCode, c.exitCode) << set.out << set.err;
+    for (const auto& part : c.inOut) EXPECT_TRUE(contains(set.out, part)) << part << " not in " << set.out;
+    for (const auto& part : c.inErr) EXPECT_TRUE(contains(set.err, part)) << part << " not in " << set.err;
+    RunResult get = folder.run({"--get", c.readName, "ausente"});
     EXPECT_EQ(get.exitCode, 0) << get.err;
-    EXPECT_EQ(get.out, c.expected + "\n");
+    EXPECT_EQ(get.out, c.readsAs + "\n");
   }
   EXPECT_EQ(folder.run({"--get", "MODELO_LAUDO"}).out, "<laudo><titulo>Resultado</titulo></laudo>\n");
-  EXPECT_EQ(folder.run({"--get", "nenhum", "padrão"}).out, "padrão\n");
-  EXPECT_EQ(folder.run({"--get"}).exitCode, 2);
 }
 
-TEST_F(OperatorCommands, SqlPrintsRowsAndReportsFailures) {
-  RunResult r = folder.run({"--sql", "  select cbd_dsc, cbd_vlr, cbd_vlr_blb from cbd_configuracoesBD "
-                                     "where cbd_dsc = 'NOME_LABORATORIO'"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "CBD_DSC\tCBD_VLR\tCBD_VLR_BLB\nNOME_LABORATORIO\tLaboratório de Demonstração\t\n");
-
-  RunResult insert = folder.run({"--sql", "insert into cbd_configuracoesBD (cbd_dsc) values ('SEM_VALOR')"});
-  EXPECT_EQ(insert.exitCode, 0) << insert.out;
-  EXPECT_EQ(folder.run({"--sql", "select cbd_vlr from cbd_configuracoesBD where cbd_dsc = 'SEM_VALOR'"}).out,
-            "CBD_VLR\n\n");  // null prints empty
-
-  EXPECT_EQ(folder.run({"--sql", "update nowhere set x = 1"}).exitCode, 1);
-  EXPECT_EQ(folder.run({"--sql", "select * from nowhere"}).exitCode, 1);
+TEST(OperatorCommandsUsage, UnknownCommandsPrintTheUsageAndStartNothing) {
+  ServiceFolder folder;
+  ASSERT_TRUE(provideStartableConfiguration(folder));
+  const Expected cases[] = {
+      {{"--gte", "X"}, 2, "", {"Usage"}},
+      {{"--chek"}, 2, "", {"Usage"}},
+      {{"--"}, 2, "", {"Usage"}},
+      {{"-install", "--silnet"}, 2, "", {"Usage"}},
+      {{"--check", "--extra"}, 2, "", {"Usage"}},
+  };
+  for (const Expected& c : cases) expectRun(folder, c);
+  EXPECT_TRUE(folder.logBytes().empty());  // the service never started
+  EXPECT_TRUE(std::filesystem::is_empty(folder.unitFolder()));
 }
 
 TEST(OperatorCommandsHelp, PrintsUsage) {
@@ -87,6 +244,7 @@ TEST(OperatorCommandsHelp, PrintsUsage) {
   RunResult r = folder.run({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("--sql STATEMENT"), std::string::npos);
+  EXPECT_NE(r.out.find("\\t, \\r, \\n and \\\\"), std::string::npos) << r.out;
   EXPECT_TRUE(folder.logBytes().empty());  // no context, no log line
 }
 
@@ -104,3 +262,30 @@ TEST(OperatorCommandsPost, PostsTheFormAndPrintsTheAnswer) {
   EXPECT_NE(raw.find("name=\"origem\""), std::string::npos);
   EXPECT_NE(raw.find("name=\"nome\""), std::string::npos);
 }
+
+TEST(OperatorCommandsPost, UndeliveredFormsExitOneWithTheTransportsReason) {
+  ServiceFolder folder;
+  testing_support::TestCertificates certificates;
+  testing_support::TestServer untrusted(certificates.tlsServer("any"));
+  testing_support::ServerOptions failing;
+  failing.status = 500;
+  testing_support::TestServer serverError(failing);
+  testing_support::ServerOptions moved;
+  moved.status = 302;
+  testing_support::TestServer redirect(moved);
+  const std::string refused = "http://127.0.0.1:" + std::to_string(testing_support::unusedPort()) + "/form";
+  const Expected cases[] = {
+      {{"--post", refused}, 1, "", {"FAILED", "onnect"}},
+      {{"--post", untrusted.url("/form")}, 1, "", {"FAILED", "SSL"}},
+      {{"--post", serverError.url("/form")}, 1, "", {"FAILED", "500"}},
+      {{"--post", redirect.url("/form")}, 1, "", {"FAILED", "302"}},
+      {{"--post", "http://[::1"}, 1, "", {"FAILED"}},
+      {{"--post", "ftp://127.0.0.1/form"}, 1, "", {"FAILED"}},
+      // An error before sending: a Content-Encoding that cannot be a header.
+      {{"--post", refused, "--encoding", "a\nb"}, 1, "", {"FAILED", "Content-Encoding"}},
+      {{"--post"}, 2, "", {"usage"}},
+  };
+  for (const Expected& c : cases) expectRun(folder, c);
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "e2e/DemoDatabase.h"
 #include "e2e/ServiceFolder.h"
@@ -114,6 +117,57 @@ TEST(Running, StagedExecutableReplacesTheStoppedService) {
   EXPECT_TRUE(testing_support::waitUntil(
       [&] { return !std::filesystem::exists(service.folder.path("zurivezazoro.new")); }, kTimeout));
   EXPECT_TRUE(testing_support::readBytes(service.folder.exe()) == newVersion) << "the executable was not replaced";
+}
+
+// Operator commands beside the running service on its embedded database:
+// 4 processes at a time, each running 25 mixed commands one after the other.
+TEST(Running, OperatorCommandsWorkBesideTheServiceAndEachOther) {
+  RunningService service;
+  ASSERT_TRUE(service.startRunning()) << service.folder.err();
+  const ServiceFolder& folder = service.folder;
+
+  std::mutex lock;
+  std::vector<std::string> failures;
+  std::map<std::string, std::string> saved;  // setting -> value
+  int inserted = 0;
+  auto worker = [&](int w) {
+    for (int i = 0; i < 25; ++i) {
+      std::string tag = std::to_string(w) + "_" + std::to_string(i);
+      std::vector<std::string> args;
+      std::string expectedOut;
+      switch (i % 4) {
+        case 0: args = {"--set", "PARALELO_" + tag, "valor " + tag}; break;
+        case 1: args = {"--get", "NOME_LABORATORIO"}, expectedOut = "Laboratório de Demonstração\n"; break;
+        case 2:
+          args = {"--sql", "insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('LINHA_" + tag + "', 'x')"};
+          break;
+        case 3: args = {"--sql", "select cbd_vlr from cbd_configuracoesBD where cbd_dsc = 'URL_RESULTADOS'"};
+                expectedOut = "CBD_VLR\nhttp://127.0.0.1:8080/resultados\n"; break;
+      }
+      RunResult r = folder.run(args);
+      std::lock_guard<std::mutex> guard(lock);
+      if (r.exitCode != 0 || (!expectedOut.empty() && r.out != expectedOut))
+        failures.push_back(args[0] + " " + args[1] + " -> " + std::to_string(r.exitCode) + "\n" + r.out + r.err);
+      else if (i % 4 == 0)
+        saved[args[1]] = args[2];
+      else if (i % 4 == 2)
+        ++inserted;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) workers.emplace_back(worker, w);
+  for (auto& t : workers) t.join();
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first:\n" << failures.front();
+
+  for (const auto& [name, value] : saved) EXPECT_EQ(folder.run({"--get", name}).out, value + "\n") << name;
+  EXPECT_EQ(saved.size(), 28u);
+  EXPECT_EQ(folder.run({"--sql", "select count(*) from cbd_configuracoesBD where cbd_dsc starting with 'LINHA_'"}).out,
+            "COUNT\n" + std::to_string(inserted) + "\n");
+  EXPECT_EQ(inserted, 24);
+
+  service.process->signal(SIGTERM);
+  EXPECT_EQ(service.process->waitExit(kTimeout), 0);
+  EXPECT_EQ(top(service.folder.logMessages(), kStopLines.size()), kStopLines);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "e2e/ServiceFolder.h"
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
 
@@ -49,13 +50,21 @@ testing_support::ChildOptions ServiceFolder::options(const std::map<std::string,
 }
 
 RunResult ServiceFolder::run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) const {
+  // Output files of their own: several runs may go on at once.
+  static std::atomic<unsigned> runs{0};
+  std::string name = "run-" + std::to_string(runs++);
+  testing_support::ChildOptions o = options(env);
+  o.stdoutPath = root_ / (name + ".out");
+  o.stderrPath = root_ / (name + ".err");
+  std::vector<std::string> argv{exe()};
+  argv.insert(argv.end(), args.begin(), args.end());
   RunResult result;
   {
-    auto child = start(args, env);
-    result.exitCode = child->waitExit(kTimeout).value_or(-1);
+    testing_support::ChildProcess child(argv, o);
+    result.exitCode = child.waitExit(kTimeout).value_or(-1);
   }
-  result.out = out();
-  result.err = err();
+  result.out = testing_support::readBytes(o.stdoutPath);
+  result.err = testing_support::readBytes(o.stderrPath);
   return result;
 }
 

@@ -44,7 +44,8 @@ class ServiceFolder {
   // Its messages, newest first, without timestamps, in UTF-8.
   std::vector<std::string> logMessages() const;
 
-  // Runs the executable with these arguments to its end.
+  // Runs the executable with these arguments to its end; several runs may
+  // go on at once.
   RunResult run(const std::vector<std::string>& args = {},
                 const std::map<std::string, std::string>& env = {}) const;
   // Starts it and leaves it running; stdout/stderr go to out() / err().

@@ -150,6 +150,111 @@ TEST_F(QueryTest, ExecuteRunsStatementsThatReturnRowsAndRejectsEmptyText) {
   EXPECT_THROW(unbound.open(), fb::Error);
 }
 
+// A statement that would end (or replace) the transaction must not release
+// the handle that the Transaction object still holds: it is refused, and the
+// transaction goes on with its work intact, through execute and open alike.
+TEST_F(QueryTest, StatementsThatEndOrStartTheTransactionAreRefused) {
+  fb::Query ins(&conn.db);
+  ins.setSQL("insert into t (id) values (1)");
+  ins.execute();
+  const char* statements[] = {"commit",   "COMMIT WORK", "commit retain",   "rollback",
+                              "rollback work retain",    "set transaction", "set transaction read only wait"};
+  for (const char* sql : statements) {
+    SCOPED_TRACE(sql);
+    fb::Query q(&conn.db);
+    q.setSQL(sql);
+    try {
+      q.execute();
+      ADD_FAILURE() << "executed";
+    } catch (const fb::Error& e) {
+      EXPECT_NE(std::string(e.what()).find("COMMIT, ROLLBACK and SET TRANSACTION"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(q.open(), fb::Error);
+    EXPECT_FALSE(q.prepared());
+    ASSERT_TRUE(conn.tr.inTransaction());
+  }
+  // The same transaction still holds the uncommitted row, and it is the
+  // Transaction object that ends it.
+  fb::Query count(&conn.db);
+  count.setSQL("select count(*) from t");
+  count.open();
+  EXPECT_EQ(count.field(0), Variant(1));
+  count.close();
+  conn.tr.commit();
+  EXPECT_FALSE(conn.tr.inTransaction());
+  FirebirdTestDb::Connection other(db.connectionString());
+  fb::Query seen(&other.db);
+  seen.setSQL("select count(*) from t");
+  seen.open();
+  EXPECT_EQ(seen.field(0), Variant(1));
+}
+
+// Without the parameter check the text reaches the server as it is, so the
+// colons of PSQL variables stay the server's.
+TEST_F(QueryTest, WithoutParamCheckColonsBelongToTheServer) {
+  const std::string block = "execute block returns (n integer) as declare i integer = 4; begin n = :i; suspend; end";
+  fb::Query q(&conn.db);
+  q.setSQL(block);
+  EXPECT_EQ(q.paramNames(), std::vector<std::string>{"i"});
+  q.setParamCheck(false);
+  q.setSQL(block);
+  EXPECT_TRUE(q.paramNames().empty());
+  q.open();
+  EXPECT_EQ(q.field(0), Variant(4));
+}
+
+// Savepoints stay inside the transaction, so they run.
+TEST_F(QueryTest, SavepointsRunInsideTheTransaction) {
+  fb::Query q(&conn.db);
+  for (const char* sql : {"savepoint s1", "insert into t (id) values (7)", "rollback to savepoint s1",
+                          "release savepoint s1"}) {
+    q.setSQL(sql);
+    EXPECT_NO_THROW(q.execute()) << sql;
+  }
+  q.setSQL("select count(*) from t");
+  q.open();
+  EXPECT_EQ(q.field(0), Variant(0));
+  EXPECT_TRUE(conn.tr.inTransaction());
+}
+
+// What yields rows is decided by the engine, not by the first word; a
+// statement with one row of output values opens as a one-row result.
+TEST_F(QueryTest, StatementsThatYieldRowsOpenWhateverTheirFirstWord) {
+  db.exec({"create procedure dobro (x integer) returns (y integer) as begin y = 2 * x; end",
+           "create procedure seq (n integer) returns (i integer) as begin i = 1; while (i <= n) do begin "
+           "suspend; i = i + 1; end end"});
+  struct Case {
+    std::string sql;
+    std::vector<int64_t> rows;
+  } cases[] = {
+      {"/* comment */ select 5 from rdb$database", {5}},
+      {"with x as (select 6 as a from rdb$database) select a from x", {6}},
+      {"execute block returns (r integer) as begin r = 7; suspend; r = 8; suspend; end", {7, 8}},
+      {"select i from seq(3)", {1, 2, 3}},
+      {"execute procedure dobro(21)", {42}},
+      {"insert into t (id) values (9) returning id", {9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    fb::Query q(&conn.db);
+    q.setSQL(c.sql);
+    q.prepare();
+    EXPECT_TRUE(q.yieldsRows());
+    q.open();
+    std::vector<int64_t> rows;
+    for (; !q.eof(); q.next()) rows.push_back(q.field(0).integer());
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_THROW(q.field(0), fb::Error);
+  }
+  for (const char* sql : {"update t set s = 1", "execute block as begin end", "create table u (x integer)"}) {
+    fb::Query q(&conn.db);
+    q.setSQL(sql);
+    q.prepare();
+    EXPECT_FALSE(q.yieldsRows()) << sql;
+    EXPECT_THROW(q.open(), fb::Error) << sql;
+  }
+}
+
 TEST_F(QueryTest, DatabaseOpensOnFirstUseAndNothingCommitsByItself) {
   EXPECT_FALSE(conn.db.connected());
   {

@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,19 @@
 
 namespace fb {
 
+namespace {
+std::atomic<bool> clientInUse{false};
+}
+
 Firebird::IMaster* master() {
-  static Firebird::IMaster* const instance = Firebird::fb_get_master_interface();
+  static Firebird::IMaster* const instance = [] {
+    clientInUse = true;
+    return Firebird::fb_get_master_interface();
+  }();
   return instance;
 }
+
+bool clientStarted() { return clientInUse; }
 
 Firebird::IUtil* util() {
   static Firebird::IUtil* const instance = master()->getUtilInterface();

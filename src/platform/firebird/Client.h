@@ -14,6 +14,9 @@ namespace fb {
 
 Firebird::IMaster* master();
 Firebird::IUtil* util();
+// Whether the client library has been used by this process (it reads its
+// configuration on first use).
+bool clientStarted();
 
 // Status of one or more calls. A failed call throws fb::Error with the
 // formatted status vector right where it happens.

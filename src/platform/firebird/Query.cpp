@@ -17,6 +17,11 @@ std::string sqlLines(std::string_view text) {
   return std::string(platform::crlfLines(text, storage));
 }
 
+bool controlsTransaction(unsigned statementType) {
+  return statementType == isc_info_sql_stmt_start_trans || statementType == isc_info_sql_stmt_commit ||
+         statementType == isc_info_sql_stmt_rollback;
+}
+
 Query::Query(Database* database) : db_(database) {}
 
 Query::~Query() { unprepare(); }
@@ -49,8 +54,10 @@ void Query::setSQL(std::string_view text) {
   outMeta_.reset();
   layout_.clear();
   defs_.clear();
+  type_ = 0;
+  hasCursor_ = false;
   sql_ = sqlLines(text);
-  scan_ = scanNamedParameters(sql_);
+  scan_ = paramCheck_ ? scanNamedParameters(sql_) : ScannedSql{sql_, {}};
   params_.clear();
   positionParam_.clear();
   for (const std::string& name : scan_.names) {
@@ -81,12 +88,22 @@ void Query::prepare() {
                                                      scan_.positional.c_str(), SQL_DIALECT_V6,
                                                      Firebird::IStatement::PREPARE_PREFETCH_METADATA));
     generation_ = db.generation();
+    type_ = stmt_->getType(&st);
+    if (controlsTransaction(type_)) {
+      stmt_.reset();
+      throw Error(
+          "COMMIT, ROLLBACK and SET TRANSACTION cannot run as statements: the connection's transaction "
+          "is committed or rolled back through the connection");
+    }
+    hasCursor_ = (stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) != 0;
     outMeta_ = MetadataHandle(stmt_->getOutputMetadata(&st));
     layout_ = layoutOf(outMeta_.get());
     defs_ = fieldDefsOf(outMeta_.get(), layout_);
     row_.assign(outMeta_->getMessageLength(&st), 0);
   });
 }
+
+bool Query::yieldsRows() const { return hasCursor_ || !layout_.empty(); }
 
 std::vector<std::string> Query::paramNames() const {
   std::vector<std::string> out;
@@ -124,16 +141,22 @@ InputMessage Query::bindInput(Firebird::IAttachment* att, Firebird::ITransaction
 void Query::open() {
   close();
   if (!prepared()) prepare();
+  if (!yieldsRows()) throw Error("The statement does not return rows");
   db_->guarded([&] {
     Status st;
-    if (!(stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR))
-      throw Error("The statement does not return rows");
     Firebird::ITransaction* tra = requireTransaction().handle();
     InputMessage in = bindInput(db_->attachment(), tra);
-    rs_ = ResultSetHandle(stmt_->openCursor(&st, tra, in.meta.get(), in.buffer.data(), outMeta_.get(), 0));
+    if (hasCursor_) {
+      rs_ = ResultSetHandle(stmt_->openCursor(&st, tra, in.meta.get(), in.buffer.data(), outMeta_.get(), 0));
+      eof_ = false;
+      fetched_ = 0;
+      fetchRow();
+      return;
+    }
+    stmt_->execute(&st, tra, in.meta.get(), in.buffer.data(), outMeta_.get(), row_.data());
+    singleRow_ = true;
     eof_ = false;
-    fetched_ = 0;
-    fetchRow();
+    fetched_ = 1;
   });
 }
 
@@ -146,14 +169,19 @@ void Query::fetchRow() {
 }
 
 void Query::next() {
-  if (!rs_) throw Error("The query is not open");
+  if (!active()) throw Error("The query is not open");
   if (eof_) return;
+  if (singleRow_) {
+    eof_ = true;
+    return;
+  }
   db_->guarded([&] { fetchRow(); });
 }
 
 void Query::close() noexcept {
   dropStaleStatement();
   rs_.reset();
+  singleRow_ = false;
   eof_ = true;
   fetched_ = 0;
 }
@@ -162,12 +190,12 @@ void Query::execute() {
   close();
   if (!prepared()) prepare();
   db_->guarded([&] {
-    Status st;
-    if (stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) {
+    if (hasCursor_) {
       open();
       close();
       return;
     }
+    Status st;
     Firebird::ITransaction* tra = requireTransaction().handle();
     InputMessage in = bindInput(db_->attachment(), tra);
     bool hasOutput = !layout_.empty();
@@ -177,7 +205,7 @@ void Query::execute() {
 }
 
 Variant Query::field(int index) {
-  if (!rs_ || eof_) throw Error("The query has no current row");
+  if (!active() || eof_) throw Error("The query has no current row");
   if (index < 0 || static_cast<size_t>(index) >= layout_.size())
     throw Error("Field index " + std::to_string(index) + " out of range");
   return db_->guarded([&] {

@@ -8,6 +8,11 @@
 // transaction and opens the database when needed and leaves the first row
 // current. Every failure throws fb::Error carrying the server's message.
 // A query must not outlive its database.
+//
+// The transaction belongs to the connection: a statement that would end or
+// start one itself (COMMIT, ROLLBACK, SET TRANSACTION, also with RETAIN) is
+// refused when it is prepared, so no transaction handle is ever released
+// behind the Transaction object's back.
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -38,10 +43,21 @@ class Query {
   Transaction* transaction() const;
 
   void setSQL(std::string_view text);  // closes and unprepares
+  // Whether setSQL looks for named parameters (on by default). Off, the
+  // text goes to the server as it is: for statements whose colons belong to
+  // the server (the PSQL variables of EXECUTE BLOCK). Takes effect at the
+  // next setSQL.
+  void setParamCheck(bool on) { paramCheck_ = on; }
   const std::string& sql() const { return sql_; }
 
   void prepare();  // compiles now; open() and execute() do it when needed
   bool prepared() const;
+  // The engine's type of the prepared statement (isc_info_sql_stmt_*).
+  unsigned statementType() const { return type_; }
+  // Whether the prepared statement yields rows: it has a cursor (SELECT,
+  // a selectable procedure, EXECUTE BLOCK with SUSPEND) or returns one row
+  // of output values (EXECUTE PROCEDURE, INSERT ... RETURNING).
+  bool yieldsRows() const;
 
   // Distinct parameter names, in order of first appearance.
   std::vector<std::string> paramNames() const;
@@ -50,8 +66,10 @@ class Query {
   // The whole content of the stream, from its start, as a blob value.
   void setParamBlob(std::string_view name, std::istream& content);
 
+  // Opens the rows of a statement that yields them; a statement with one
+  // row of output values runs here and that row becomes the only one.
   void open();
-  bool active() const { return static_cast<bool>(rs_); }
+  bool active() const { return rs_ || singleRow_; }
   bool eof() const { return eof_; }
   void next();
   void close() noexcept;
@@ -82,6 +100,7 @@ class Query {
   InputMessage bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra);
 
   Database* db_ = nullptr;
+  bool paramCheck_ = true;
   Status blobStatus_;  // reused by the blob reads and writes of every row
   std::string sql_;
   ScannedSql scan_;
@@ -94,10 +113,16 @@ class Query {
   std::vector<FieldLayout> layout_;
   std::vector<FieldDef> defs_;
   std::vector<unsigned char> row_;
+  unsigned type_ = 0;
+  bool hasCursor_ = false;
   ResultSetHandle rs_;
+  bool singleRow_ = false;  // open() ran a statement with one output row
   bool eof_ = true;
   int64_t fetched_ = 0;
 };
+
+// True for the statement types that end or start a transaction.
+bool controlsTransaction(unsigned statementType);
 
 // The text as lines each ended by CR LF (lone CR or LF also end a line; a
 // final line without a break gets one).

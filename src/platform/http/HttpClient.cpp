@@ -153,6 +153,7 @@ void HttpClient::post(const std::string& url, const MultipartForm& form, std::st
 
 void HttpClient::perform(const std::string& url, const BodySink& sink, curl_mime* body) {
   CURL* easy = easy_.get();
+  lastStatus_ = 0;
   curl_easy_reset(easy);  // keeps the connection cache, clears every option
   char errorText[CURL_ERROR_SIZE] = "";
   Transfer transfer;
@@ -202,6 +203,7 @@ void HttpClient::perform(const std::string& url, const BodySink& sink, curl_mime
   CURLcode code = curl_easy_perform(easy);
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  lastStatus_ = status;
   curl_easy_reset(easy);  // nothing keeps pointing at this frame
   if (transfer.sinkError) std::rethrow_exception(transfer.sinkError);
   if (code != CURLE_OK) throw HttpError(HttpError::Kind::Transport, status, failureMessage(code, errorText));

@@ -56,11 +56,15 @@ class HttpClient {
   // POST of the form; the answer's body is appended to `answer`.
   void post(const std::string& url, const MultipartForm& form, std::string& answer);
 
+  // The status code of the last answer (0 when none arrived).
+  long lastStatus() const { return lastStatus_; }
+
  private:
   void perform(const std::string& url, const BodySink& sink, curl_mime* body);
 
   ClientOptions options_;
   EasyHandle easy_;
+  long lastStatus_ = 0;
 };
 
 }  // namespace platform::http

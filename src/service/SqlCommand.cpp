@@ -1,0 +1,107 @@
+#include "service/SqlCommand.h"
+
+#include <exception>
+#include <ostream>
+#include <vector>
+
+#include "platform/TextCase.h"
+#include "platform/firebird/Database.h"
+#include "platform/firebird/ParamScanner.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+
+std::string escapeField(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The distinct names, in order of first appearance, each with its colon.
+std::string joinedNames(const std::vector<std::string>& names) {
+  std::vector<std::string> distinct;
+  std::string text;
+  for (const std::string& name : names) {
+    bool seen = false;
+    for (const std::string& d : distinct) seen = seen || platform::equalsIgnoringAsciiCase(d, name);
+    if (seen) continue;
+    distinct.push_back(name);
+    text += (text.empty() ? ":" : ", :") + name;
+  }
+  return text;
+}
+
+// Every row as text lines, header first; a fetch failure throws.
+std::string readTable(fb::Query& query) {
+  std::string table;
+  for (int i = 0; i < query.fieldCount(); ++i) table += (i ? "\t" : "") + escapeField(query.fieldDefs()[i].name);
+  table += '\n';
+  for (query.open(); !query.eof(); query.next()) {
+    for (int i = 0; i < query.fieldCount(); ++i) table += (i ? "\t" : "") + escapeField(query.field(i).asText());
+    table += '\n';
+  }
+  query.close();
+  return table;
+}
+
+}  // namespace
+
+namespace {
+
+int run(fb::Database& database, const std::string& statement, std::ostream& out, std::ostream& err) {
+  // The text goes to the server as it is: colons inside EXECUTE BLOCK are
+  // its own variables. Where the server refuses a text that has named
+  // parameters, they are the reason.
+  fb::Query query(&database);
+  query.setParamCheck(false);
+  query.setSQL(statement);
+  try {
+    query.prepare();
+  } catch (const fb::Error& e) {
+    if (fb::controlsTransaction(query.statementType())) {
+      err << "Refused: --sql runs every statement in a transaction of its own and commits it; COMMIT, ROLLBACK "
+             "and SET TRANSACTION are not taken.\n";
+      return 1;
+    }
+    std::vector<std::string> names = fb::scanNamedParameters(statement).names;
+    if (!names.empty()) {
+      err << "Refused: the statement has named parameters (" << joinedNames(names)
+          << ") and --sql has no values to bind to them.\n";
+      return 1;
+    }
+    throw;
+  }
+  std::string table;
+  if (query.yieldsRows())
+    table = readTable(query);
+  else
+    query.execute();
+  fb::Transaction* transaction = database.defaultTransaction();
+  if (transaction && transaction->inTransaction()) transaction->commit();
+  if (table.empty())
+    out << "OK: statement executed and committed.\n";
+  else
+    out << table;
+  return 0;
+}
+
+}  // namespace
+
+int runSqlStatement(fb::Database& database, const std::string& statement, std::ostream& out, std::ostream& err) {
+  try {
+    return run(database, statement, out, err);
+  } catch (const std::exception& e) {
+    err << "FAILED: " << e.what() << '\n';
+    return 1;
+  }
+}

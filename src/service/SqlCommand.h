@@ -1,0 +1,28 @@
+#pragma once
+// The operator command --sql: one statement on the service's database.
+//
+// The engine's statement type decides, not the statement's first word: a
+// statement that yields rows prints a header line and one line per row, its
+// values separated by TAB; any other statement runs. Either way the
+// transaction is committed, and only then is anything printed, so a failure
+// at any step (prepare, execute, a fetch, the commit) prints the database's
+// message on stderr and no table. Refused: COMMIT, ROLLBACK and SET
+// TRANSACTION (each statement runs in its own transaction, committed by the
+// command) and named parameters (there are no values to bind to them). The
+// text reaches the server unchanged, so the colons of PSQL variables inside
+// EXECUTE BLOCK stay its own.
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace fb {
+class Database;
+}
+
+// Runs the statement on the database's default transaction; answers the
+// exit code (0 done, 1 failed or refused).
+int runSqlStatement(fb::Database& database, const std::string& statement, std::ostream& out, std::ostream& err);
+
+// A value as one field of an output line: TAB, CR, LF and backslash become
+// \t, \r, \n and \\, so a row stays one line and reads back unambiguously.
+std::string escapeField(std::string_view value);
