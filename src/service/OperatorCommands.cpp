@@ -41,14 +41,14 @@ int usage() {
 // Starts the database as the service does (context, configuration, database;
 // no banner, no self-update). The lines written to the log are echoed to
 // stderr so the operator sees why a start failed.
-bool startLikeTheService() {
-  global = std::make_unique<TGlobal>();
+bool startLikeTheService(const EnvironmentSettings& settings) {
+  global = std::make_unique<TGlobal>(settings);
   setLogEcho([](const std::string& message) { std::cerr << message << '\n'; });
   return global->loadConfigXML() && global->startDB();
 }
 
-int check() {
-  if (startLikeTheService()) {
+int check(const EnvironmentSettings& settings) {
+  if (startLikeTheService(settings)) {
     std::cout << "OK: configuration read and database started; the service can start.\n";
     return kOk;
   }
@@ -56,18 +56,18 @@ int check() {
   return kFailed;
 }
 
-int get(const std::vector<std::string>& args) {
+int get(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   if (args.size() < 2 || args.size() > 3) return usage();
-  if (!startLikeTheService()) return kFailed;
+  if (!startLikeTheService(settings)) return kFailed;
   auto snapshot = global->db->SelectSQL(TConfigDB::kSnapshotSql);
   std::cout << global->configDB->get(*snapshot, args[1], args.size() == 3 ? args[2] : "") << '\n';
   return kOk;
 }
 
-int set(const std::vector<std::string>& args) {
+int set(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   bool blob = args.size() == 4 && args[3] == "--blob";
   if (args.size() != 3 && !blob) return usage();
-  if (!startLikeTheService()) return kFailed;
+  if (!startLikeTheService(settings)) return kFailed;
   global->configDB->save(args[1], args[2], blob);
   // The writer reports nothing itself: read the value back to tell the operator.
   auto snapshot = global->db->SelectSQL(TConfigDB::kSnapshotSql);
@@ -93,9 +93,9 @@ bool beginsWithSelect(const std::string& sql) {
   return platform::upperAscii(platform::trimBlanks(sql)).rfind("SELECT", 0) == 0;
 }
 
-int sql(const std::vector<std::string>& args) {
+int sql(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   if (args.size() != 2) return usage();
-  if (!startLikeTheService()) return kFailed;
+  if (!startLikeTheService(settings)) return kFailed;
   if (beginsWithSelect(args[1])) {
     auto result = global->db->run(args[1]);
     if (!result) {
@@ -119,7 +119,7 @@ int sql(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::optional<int> runOperatorCommand(const std::vector<std::string>& args) {
+std::optional<int> runOperatorCommand(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   if (args.empty()) return std::nullopt;
   const std::string& command = args[0];
   if (command != "--check" && command != "--get" && command != "--set" && command != "--sql" && command != "--help")
@@ -129,10 +129,10 @@ std::optional<int> runOperatorCommand(const std::vector<std::string>& args) {
     return kOk;
   }
   try {
-    if (command == "--check") return args.size() == 1 ? check() : usage();
-    if (command == "--get") return get(args);
-    if (command == "--set") return set(args);
-    return sql(args);
+    if (command == "--check") return args.size() == 1 ? check(settings) : usage();
+    if (command == "--get") return get(args, settings);
+    if (command == "--set") return set(args, settings);
+    return sql(args, settings);
   } catch (const std::exception& e) {
     std::cerr << "Erro: " << e.what() << '\n';
     return kFailed;

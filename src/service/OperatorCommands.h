@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-// Runs the operator command named by the arguments (argv without argv[0]).
-// Returns the exit code when the arguments name such a command, nothing when
-// they do not (the caller then runs the service framework).
-std::optional<int> runOperatorCommand(const std::vector<std::string>& args);
+#include "config/EnvironmentSettings.h"
+
+// Runs the operator command named by the arguments (argv without argv[0]),
+// with the process's settings. Returns the exit code when the arguments name
+// such a command, nothing when they do not (the caller then runs the service
+// framework).
+std::optional<int> runOperatorCommand(const std::vector<std::string>& args, const EnvironmentSettings& settings);

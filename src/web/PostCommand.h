@@ -9,9 +9,11 @@
 // files in the order given, posts, and writes the returned text to stdout
 // exactly as returned (no line break added). Answers 0 after a post, whatever
 // the post returned; 2 with a usage line on stderr when the arguments are
-// malformed. The caller must have created the process's
-// platform::http::CurlGlobal.
+// malformed. `settings` are the process's settings, handed to the THTTP.
+// The caller must have created the process's platform::http::CurlGlobal.
 #include <string>
 #include <vector>
 
-int runPostCommand(const std::vector<std::string>& args);
+#include "config/EnvironmentSettings.h"
+
+int runPostCommand(const std::vector<std::string>& args, const EnvironmentSettings& settings = {});

@@ -33,7 +33,8 @@ void logError(const std::string& message) {
 
 }  // namespace
 
-THTTP::THTTP(std::string encoding_) : encoding(std::move(encoding_)) {}
+THTTP::THTTP(std::string encoding_, EnvironmentSettings settings_)
+    : encoding(std::move(encoding_)), settings(std::move(settings_)) {}
 
 std::string THTTP::post() {
   std::string result;
@@ -51,14 +52,16 @@ std::string THTTP::post() {
     // The body is complete before anything goes on the wire, probes included.
     platform::http::ClientOptions options;
     options.contentEncoding = encoding;
-    if (url.find("https://") != std::string::npos) options.tls = tlsVersionOfCode(getTLSVersion(url));
+    options.extraCaFile = settings.extraCaFile;
+    if (url.find("https://") != std::string::npos)
+      options.tls = tlsVersionOfCode(getTLSVersion(url, settings.extraCaFile));
     platform::http::HttpClient client(std::move(options));
 
     std::string answer;
     try {
       client.post(url, form, answer);
     } catch (const std::exception& first) {
-      if (std::string(first.what()).find("SSL") != std::string::npos && provideSSLLibraries()) {
+      if (std::string(first.what()).find("SSL") != std::string::npos && provideSSLLibraries(ProvisioningSettings::from(settings))) {
         try {
           client.post(url, form, answer);
         } catch (const std::exception&) {
@@ -77,11 +80,11 @@ std::string THTTP::post() {
   return result;
 }
 
-int THTTP::getTLSVersion(const std::string& address) {
+int THTTP::getTLSVersion(const std::string& address, const std::string& extraCaFile) {
   int code = findCachedTLSVersion(address);
   if (code != kTLSVersionNone) return code;
   for (int candidate : {kTLSVersion13, kTLSVersion12, kTLSVersion11})
-    if (probeTLSVersion(address, candidate)) return candidate;
+    if (probeTLSVersion(address, candidate, extraCaFile)) return candidate;
   return kTLSVersionNone;
 }
 
@@ -93,12 +96,13 @@ int findCachedTLSVersion(const std::string& address) {
   }
 }
 
-bool probeTLSVersion(const std::string& address, int code) {
+bool probeTLSVersion(const std::string& address, int code, const std::string& extraCaFile) {
   TlsVersion version = tlsVersionOfCode(code);
   if (version == TlsVersion::Default) return false;
   try {
     platform::http::ClientOptions options;
     options.tls = version;
+    options.extraCaFile = extraCaFile;
     platform::http::HttpClient client(std::move(options));
     client.get(address, [](std::string_view) {});  // the answer is read and dropped
     tlsVersionCache.record(code, address);

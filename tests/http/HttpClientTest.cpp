@@ -25,12 +25,11 @@ using testing_support::TestServer;
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("ZURIVEZAZORO_CA_FILE", certs.caFile().c_str(), 1); }
-  void TearDown() override { ::unsetenv("ZURIVEZAZORO_CA_FILE"); }
-
-  static ClientOptions withTls(std::optional<TlsVersion> tls) {
+  // The test CA trusted beside the system's.
+  ClientOptions withTls(std::optional<TlsVersion> tls) const {
     ClientOptions options;
     options.tls = tls;
+    options.extraCaFile = certs.caFile();
     return options;
   }
 

@@ -5,7 +5,6 @@
 #include <openssl/x509_vfy.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 
@@ -127,11 +126,6 @@ std::string failureMessage(CURLcode code, const char* detail) {
 }
 
 }  // namespace
-
-std::string extraCaFileFromEnvironment() {
-  const char* value = std::getenv(kExtraCaFileVariable);
-  return value ? value : "";
-}
 
 HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)), easy_(makeEasyHandle()) {
   if (options_.contentEncoding.find_first_of("\r\n") != std::string::npos)

@@ -20,13 +20,6 @@
 
 namespace platform::http {
 
-// Environment variable naming a PEM file of CA certificates trusted in
-// addition to the system's.
-inline constexpr const char* kExtraCaFileVariable = "ZURIVEZAZORO_CA_FILE";
-
-// The extra CA bundle the environment names; empty when none.
-std::string extraCaFileFromEnvironment();
-
 struct ClientOptions {
   // TLS transport of the client. Without one (nullopt) the client speaks
   // plain HTTP only and refuses https addresses; with one, https is allowed
@@ -36,7 +29,8 @@ struct ClientOptions {
   std::string contentEncoding;
   std::chrono::seconds connectTimeout{30};
   std::chrono::seconds stallTimeout{60};
-  std::string extraCaFile = extraCaFileFromEnvironment();
+  // PEM file of CA certificates trusted beside the system's; empty: none.
+  std::string extraCaFile;
 };
 
 class HttpClient {
