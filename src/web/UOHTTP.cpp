@@ -15,12 +15,8 @@ namespace {
 using platform::http::TlsVersion;
 
 TlsVersion tlsVersionOfCode(int code) {
-  switch (code) {
-    case kTLSVersion11: return TlsVersion::Tls11;
-    case kTLSVersion12: return TlsVersion::Tls12;
-    case kTLSVersion13: return TlsVersion::Tls13;
-    default: return TlsVersion::Default;
-  }
+  const platform::http::TlsVersionRow* row = platform::http::findTlsVersionByCode(code);
+  return row ? row->version : TlsVersion::Default;
 }
 
 // The poster raises nothing, not even a failed log write.
@@ -83,8 +79,8 @@ std::string THTTP::post() {
 int THTTP::getTLSVersion(const std::string& address, const std::string& extraCaFile) {
   int code = findCachedTLSVersion(address);
   if (code != kTLSVersionNone) return code;
-  for (int candidate : {kTLSVersion13, kTLSVersion12, kTLSVersion11})
-    if (probeTLSVersion(address, candidate, extraCaFile)) return candidate;
+  for (const platform::http::TlsVersionRow& candidate : platform::http::tlsVersionTable())  // newest first
+    if (probeTLSVersion(address, candidate.code, extraCaFile)) return candidate.code;
   return kTLSVersionNone;
 }
 

@@ -10,7 +10,7 @@
 
 #include "config/EnvironmentSettings.h"
 #include "web/UOPostField.h"
-#include "web/UTLSVersionCache.h"  // the TLS version codes
+#include "web/UTLSVersionCache.h"  // kTLSVersionNone
 
 class THTTP {
  public:
