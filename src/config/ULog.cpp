@@ -26,7 +26,7 @@ constexpr std::string_view kCrLf = "\r\n";
 }  // namespace
 
 std::string logTimestamp() {
-  const auto& regional = platform::regionalSettings();
+  const platform::RegionalSettings regional = platform::regionalSettings();
   auto now = platform::localNow();
   char text[40];
   std::snprintf(text, sizeof text, "%02d%c%02d%c%04d %02d%c%02d%c%02d", now.day, regional.dateSeparator, now.month,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SystemReport.h"
 #include "platform/TextCase.h"
 
 namespace fb {
@@ -22,6 +23,11 @@ Firebird::IUtil* util() {
 Status::Status() : BaseStatusWrapper(master()->getStatus()) {}
 
 Status::~Status() { dispose(); }
+
+void reportDroppedHandleFailure(std::string_view action, std::string_view message) {
+  platform::reportToSystem("Firebird " + std::string(action) + " failed while a handle was dropped: " +
+                           std::string(message));
+}
 
 void Status::checkException(Status* st) {
   if (st->dirty && (st->getState() & Firebird::IStatus::STATE_ERRORS)) throw errorFrom(st->status);
