@@ -45,7 +45,9 @@ Error errorFrom(Firebird::IStatus* status) {
   text.resize(n < text.size() ? n : text.size());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) text.pop_back();
   if (text.empty()) text = "Firebird error";
-  return Error(text, std::move(codes));
+  FB_SQLSTATE_STRING sqlState = {};
+  fb_sqlstate(sqlState, status->getErrors());
+  return Error(text, std::move(codes), sqlState);
 }
 
 XpbParam parseXpbParam(std::string_view line, std::string_view prefix) {

@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <iterator>
+#include <utility>
 
 #include "platform/firebird/Blob.h"
 #include "platform/firebird/Database.h"
@@ -15,6 +16,16 @@ namespace fb {
 std::string sqlLines(std::string_view text) {
   std::string storage;
   return std::string(platform::crlfLines(text, storage));
+}
+
+template <class F>
+decltype(auto) Query::guardedStatement(Database& db, F&& f) {
+  try {
+    return db.guarded(std::forward<F>(f));
+  } catch (Error& e) {
+    if (e.statement().empty()) e.setStatement(sql_);
+    throw;
+  }
 }
 
 Query::Query(Database* database) : db_(database) {}
@@ -74,7 +85,7 @@ void Query::prepare() {
   unprepare();
   if (sql_.find_first_not_of(" \t\r\n") == std::string::npos) throw Error("The SQL text is empty");
   Database& db = requireDatabase();
-  db.guarded([&] {
+  guardedStatement(db, [&] {
     Firebird::ITransaction* tra = requireTransaction().handle();
     Status st;
     stmt_ = StatementHandle(db.attachment()->prepare(&st, tra, static_cast<unsigned>(scan_.positional.size()),
@@ -124,7 +135,7 @@ InputMessage Query::bindInput(Firebird::IAttachment* att, Firebird::ITransaction
 void Query::open() {
   close();
   if (!prepared()) prepare();
-  db_->guarded([&] {
+  guardedStatement(*db_, [&] {
     Status st;
     if (!(stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR))
       throw Error("The statement does not return rows");
@@ -148,7 +159,7 @@ void Query::fetchRow() {
 void Query::next() {
   if (!rs_) throw Error("The query is not open");
   if (eof_) return;
-  db_->guarded([&] { fetchRow(); });
+  guardedStatement(*db_, [&] { fetchRow(); });
 }
 
 void Query::close() noexcept {
@@ -161,7 +172,7 @@ void Query::close() noexcept {
 void Query::execute() {
   close();
   if (!prepared()) prepare();
-  db_->guarded([&] {
+  guardedStatement(*db_, [&] {
     Status st;
     if (stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) {
       open();
@@ -180,7 +191,7 @@ Variant Query::field(int index) {
   if (!rs_ || eof_) throw Error("The query has no current row");
   if (index < 0 || static_cast<size_t>(index) >= layout_.size())
     throw Error("Field index " + std::to_string(index) + " out of range");
-  return db_->guarded([&] {
+  return guardedStatement(*db_, [&] {
     return decodeField(row_.data(), layout_[index], [&](ISC_QUAD id) {
       return readBlob(blobStatus_, db_->attachment(), requireTransaction().handle(), id);
     });
