@@ -205,8 +205,8 @@ std::string floorPost(const std::string& url, FloorForm& form) {
 
 // --- THTTP ---------------------------------------------------------------------
 
-std::string posterPost(const std::string& url, const std::string& filePath) {
-  THTTP http("utf-8");
+std::string posterPost(const std::string& url, const std::string& filePath, const EnvironmentSettings& settings) {
+  THTTP http("utf-8", settings);
   http.url = url;
   http.postFields.emplace_back("paciente", "Jos\xC3\xA9 da Silva");
   http.postFields.emplace_back("exame", "HEMOGRAMA COMPLETO");
@@ -241,7 +241,8 @@ int main(int argc, char** argv) {
     xml << "</lote>\r\n";
   }
   auto [key, cert] = makeCertificate(caFile);
-  ::setenv("ZURIVEZAZORO_CA_FILE", caFile.c_str(), 1);
+  EnvironmentSettings settings;
+  settings.extraCaFile = caFile;
   LoopbackHttpsServer server(key.get(), cert.get());
   std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/form";
 
@@ -252,14 +253,14 @@ int main(int argc, char** argv) {
   }
 
   // Warm-up: the first post probes and records TLS 1.3 for the address.
-  if (posterPost(url, xmlFile) != "ok") throw std::runtime_error("warm-up post failed");
+  if (posterPost(url, xmlFile, settings) != "ok") throw std::runtime_error("warm-up post failed");
   std::printf("cached: %s\n", tlsVersionCache.entries().at(0).c_str());
   floorPost(url, floorForm);
 
   double posterSeconds = 0, floorSeconds = 0;
   for (int round = 0; round < rounds; ++round) {
     floorSeconds += secondsFor(postsPerRound, [&] { return floorPost(url, floorForm); });
-    posterSeconds += secondsFor(postsPerRound, [&] { return posterPost(url, xmlFile); });
+    posterSeconds += secondsFor(postsPerRound, [&] { return posterPost(url, xmlFile, settings); });
   }
   const double posts = static_cast<double>(rounds) * postsPerRound;
   std::printf("floor (plain libcurl): %8.1f posts/s  %8.1f us/post\n", posts / floorSeconds, 1e6 * floorSeconds / posts);

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "config/DefaultPassword.h"
 #include "config/ProcessLog.h"
 #include "platform/FileSystem.h"
 
@@ -17,7 +16,7 @@ std::string getAtributo(const std::optional<platform::XmlElement>& element, cons
   return result;
 }
 
-TConfigXML::TConfigXML(const std::string& path) {
+TConfigXML::TConfigXML(const std::string& path, const std::string& defaultPassword) {
   if (!platform::fileExists(path)) {
     writeLog("Não existe arquivo de configuração \"" + path + "\"!");
     return;
@@ -31,7 +30,7 @@ TConfigXML::TConfigXML(const std::string& path) {
   dados->servidor = getAtributo(bancoLocal, "Servidor", "");
   dados->banco = getAtributo(bancoLocal, "Banco", "");
   dados->usuario = getAtributo(bancoLocal, "Usuario", "SYSDBA");
-  dados->senha = getAtributo(bancoLocal, "Senha", defaultDatabasePassword());
+  dados->senha = getAtributo(bancoLocal, "Senha", defaultPassword);
   dadosBanco = std::move(dados);
 
   auto service = root->firstChild("Zurivezazoro");

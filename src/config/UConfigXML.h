@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "config/EnvironmentSettings.h"
 #include "config/UDadosBanco.h"
 #include "platform/XmlDocument.h"
 
@@ -11,8 +12,10 @@ class TConfigXML {
  public:
   // Reads the file. A missing file is reported through writeLog and gives a
   // reader without connection data; a file that cannot be parsed throws
-  // platform::XmlError.
-  explicit TConfigXML(const std::string& path);
+  // platform::XmlError. `defaultPassword` stands for a missing Senha
+  // (EnvironmentSettings::defaultPassword).
+  explicit TConfigXML(const std::string& path,
+                      const std::string& defaultPassword = EnvironmentSettings::builtInDefaultPassword());
 
   bool modoDebug = false;
   std::unique_ptr<TDadosBanco> dadosBanco;  // absent: no file or no root element

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace platform {
@@ -91,7 +92,7 @@ RegionalSettings settingsFrom(locale_t loc) {
 }
 
 std::mutex cacheMutex;
-std::unique_ptr<RegionalSettings> cache;
+std::optional<RegionalSettings> cache;
 
 RegionalSettings loadFromEnvironment() {
   // "" asks for the locale named by the environment; an unknown name falls
@@ -104,15 +105,15 @@ RegionalSettings loadFromEnvironment() {
 
 }  // namespace
 
-const RegionalSettings& regionalSettings() {
+RegionalSettings regionalSettings() {
   std::lock_guard lock(cacheMutex);
-  if (!cache) cache = std::make_unique<RegionalSettings>(loadFromEnvironment());
+  if (!cache) cache = loadFromEnvironment();
   return *cache;
 }
 
 void reloadRegionalSettings() {
   std::lock_guard lock(cacheMutex);
-  cache = std::make_unique<RegionalSettings>(loadFromEnvironment());
+  cache = loadFromEnvironment();
 }
 
 RegionalSettings regionalSettingsOf(const std::string& localeName) {

@@ -14,9 +14,10 @@ struct RegionalSettings {
   char decimalSeparator = '.';
 };
 
-// Settings of the process environment's locale. Read once and kept; call
-// reloadRegionalSettings() after changing the environment (tests do).
-const RegionalSettings& regionalSettings();
+// Settings of the process environment's locale, as a copy. Read once and
+// kept; call reloadRegionalSettings() after changing the environment (tests
+// do). A copy taken before a reload keeps its values.
+RegionalSettings regionalSettings();
 void reloadRegionalSettings();
 
 // Settings of a named locale ("pt_BR.UTF-8", "C", ...); throws

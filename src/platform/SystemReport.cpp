@@ -1,11 +1,24 @@
 #include "platform/SystemReport.h"
 
+#include <errno.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 namespace platform {
+
+namespace {
+std::string& reportIdentity() {
+  static std::string identity = program_invocation_short_name;
+  return identity;
+}
+}  // namespace
+
+void setReportIdentity(std::string identity) { reportIdentity() = std::move(identity); }
+
+void reportToSystem(std::string_view message) { reportToSystem(reportIdentity(), message); }
 
 void reportToSystem(std::string_view ident, std::string_view message) {
   std::string identText(ident);

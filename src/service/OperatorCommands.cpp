@@ -52,15 +52,15 @@ int usage() {
 // Starts the database as the service does (context, configuration, database;
 // no banner, no self-update). The lines written to the log are echoed to
 // stderr so the operator sees why a start failed.
-bool startLikeTheService() {
+bool startLikeTheService(const EnvironmentSettings& settings) {
   chooseDatabaseEngine(platform::folderOf(platform::executablePath()));
-  global = std::make_unique<TGlobal>();
+  global = std::make_unique<TGlobal>(settings);
   setLogEcho([](const std::string& message) { std::cerr << message << '\n'; });
   return global->loadConfigXML() && global->startDB();
 }
 
-int check() {
-  if (startLikeTheService()) {
+int check(const EnvironmentSettings& settings) {
+  if (startLikeTheService(settings)) {
     std::cout << "OK: configuration read and database started; the service can start.\n";
     return kOk;
   }
@@ -68,24 +68,24 @@ int check() {
   return kFailed;
 }
 
-int get(const std::vector<std::string>& args) {
+int get(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   if (args.size() < 2 || args.size() > 3) return usage();
-  if (!startLikeTheService()) return kFailed;
+  if (!startLikeTheService(settings)) return kFailed;
   auto snapshot = global->db->SelectSQL(TConfigDB::kSnapshotSql);
   std::cout << global->configDB->get(*snapshot, args[1], args.size() == 3 ? args[2] : "") << '\n';
   return kOk;
 }
 
-int set(const std::vector<std::string>& args) {
+int set(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   bool blob = args.size() == 4 && args[3] == "--blob";
   if (args.size() != 3 && !blob) return usage();
-  if (!startLikeTheService()) return kFailed;
+  if (!startLikeTheService(settings)) return kFailed;
   return runSetCommand(*global->db, *global->configDB, args[1], args[2], blob, std::cout, std::cerr);
 }
 
-int sql(const std::vector<std::string>& args) {
+int sql(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   if (args.size() != 2) return usage();
-  if (!startLikeTheService()) return kFailed;
+  if (!startLikeTheService(settings)) return kFailed;
   return runSqlStatement(global->db->database, args[1], std::cout, std::cerr);
 }
 
@@ -97,7 +97,7 @@ bool isCommand(const std::string& arg) {
 
 }  // namespace
 
-std::optional<int> runOperatorCommand(const std::vector<std::string>& args) {
+std::optional<int> runOperatorCommand(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   if (args.empty()) return std::nullopt;
   const std::string& command = args[0];
   if (!isCommand(command)) {
@@ -112,10 +112,10 @@ std::optional<int> runOperatorCommand(const std::vector<std::string>& args) {
     return kOk;
   }
   try {
-    if (command == "--check") return args.size() == 1 ? check() : usage();
-    if (command == "--get") return get(args);
-    if (command == "--set") return set(args);
-    if (command == "--sql") return sql(args);
+    if (command == "--check") return args.size() == 1 ? check(settings) : usage();
+    if (command == "--get") return get(args, settings);
+    if (command == "--set") return set(args, settings);
+    if (command == "--sql") return sql(args, settings);
     return usage();  // --post is run by the program entry
   } catch (const std::exception& e) {
     std::cerr << "Erro: " << e.what() << '\n';

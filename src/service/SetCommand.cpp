@@ -8,6 +8,7 @@
 
 #include "db/UConfigDB.h"
 #include "db/UMyDB.h"
+#include "service/UGlobal.h"
 #include "platform/TextCase.h"
 #include "platform/firebird/Query.h"
 
@@ -28,7 +29,7 @@ struct ReadBack {
 // update use), and the value that a read by name gives, as the service's
 // settings table reads it.
 ReadBack readBack(const TMyDB& db, TConfigDB& settings, const TExecBD& writer, const std::string& name) {
-  TMyDB fresh(db.database.connectionString(), "", "");
+  TMyDB fresh(db.database.connectionString(), "", "", global->basePath);
   fresh.database.setParams(db.database.params());
   ReadBack result;
   {

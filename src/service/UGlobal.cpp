@@ -1,6 +1,7 @@
 #include "service/UGlobal.h"
 
 #include <thread>
+#include <utility>
 
 #include "db/UConfigDB.h"
 #include "db/UMyDB.h"
@@ -28,13 +29,14 @@ std::string stagedPathLinux(const std::string& exePath) {
   return folder + replaceFirstExe(platform::lowerAscii(platform::fileNameOf(exePath)));
 }
 
-TGlobal::TGlobal() : TGlobal(platform::executablePath()) {}
+TGlobal::TGlobal(EnvironmentSettings settings) : TGlobal(platform::executablePath(), std::move(settings)) {}
 
 TGlobal::~TGlobal() {
   if (log) removeProcessLog(*log);
 }
 
-TGlobal::TGlobal(const std::string& executablePath) {
+TGlobal::TGlobal(const std::string& executablePath, EnvironmentSettings environment)
+    : settings(std::move(environment)) {
   exePath = executablePath;
   newExePath = stagedPathLinux(exePath);
   basePath = platform::folderOf(exePath);
@@ -49,7 +51,7 @@ TGlobal::TGlobal(const std::string& executablePath) {
 bool TGlobal::loadConfigXML() {
   bool result = false;
   try {
-    configXML = std::make_unique<TConfigXML>(configPath);
+    configXML = std::make_unique<TConfigXML>(configPath, settings.defaultPassword);
     result = true;
     if (configXML->modoDebug) {
       writeLog("[Modo Debug ativado, pausando 10 segundos ... ]");

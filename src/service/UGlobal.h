@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "config/EnvironmentSettings.h"
 #include "config/ProcessLog.h"
 #include "config/UConfigXML.h"
 #include "config/ULog.h"
@@ -17,10 +18,10 @@ class TConfigDB;
 
 class TGlobal {
  public:
-  // Context of the running executable.
-  TGlobal();
+  // Context of the running executable with the process's settings.
+  explicit TGlobal(EnvironmentSettings settings);
   // Context of an executable at the given path (tests, tools).
-  explicit TGlobal(const std::string& executablePath);
+  explicit TGlobal(const std::string& executablePath, EnvironmentSettings settings = {});
   ~TGlobal();
   TGlobal(const TGlobal&) = delete;
   TGlobal& operator=(const TGlobal&) = delete;
@@ -38,6 +39,8 @@ class TGlobal {
   std::string tempPath;
   std::string logPath;
   std::string configPath;
+  // The settings the program entry read from the environment at start.
+  EnvironmentSettings settings;
   std::unique_ptr<TLog> log;
   std::unique_ptr<TConfigXML> configXML;
   std::unique_ptr<TMyDB> db;

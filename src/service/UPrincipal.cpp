@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "service/SelfUpdate.h"
@@ -9,12 +10,14 @@
 
 std::unique_ptr<TKorvatoZurivezazoro> KorvatoZurivezazoro;
 
-servicefw::ServiceSettings TKorvatoZurivezazoro::settings() {
-  return {"KorvatoZurivezazoro", "Korvato (Zurivezazoro)"};
+TKorvatoZurivezazoro::TKorvatoZurivezazoro(EnvironmentSettings environment) : environment_(std::move(environment)) {}
+
+servicefw::ServiceSettings TKorvatoZurivezazoro::settings(const EnvironmentSettings& environment) {
+  return {"KorvatoZurivezazoro", "Korvato (Zurivezazoro)", environment.unitFolder};
 }
 
 void TKorvatoZurivezazoro::ServiceCreate() {
-  global = std::make_unique<TGlobal>();
+  global = std::make_unique<TGlobal>(environment_);
   const std::string dashes = std::string(60, '-') + " ";
   for (int i = 0; i < 4; ++i) writeLog("");
   writeLog(dashes);

@@ -3,12 +3,17 @@
 // the events of the service framework.
 #include <memory>
 
+#include "config/EnvironmentSettings.h"
 #include "platform/servicefw/ServiceApplication.h"
 
 class TKorvatoZurivezazoro : public servicefw::Service {
  public:
-  // Service name "KorvatoZurivezazoro", display name "Korvato (Zurivezazoro)".
-  static servicefw::ServiceSettings settings();
+  // `environment`: the process's settings, handed to the context it creates.
+  explicit TKorvatoZurivezazoro(EnvironmentSettings environment = {});
+
+  // Service name "KorvatoZurivezazoro", display name "Korvato (Zurivezazoro)",
+  // the unit folder from the settings.
+  static servicefw::ServiceSettings settings(const EnvironmentSettings& environment = {});
 
   // Creates the application context, writes the start-up banner and deletes
   // "Logs/Zurivezazoro2.txt" beside the executable.
@@ -28,6 +33,9 @@ class TKorvatoZurivezazoro : public servicefw::Service {
   void onStart(bool& started) override { ServiceStart(started); }
   void onExecute(servicefw::ServiceThread& thread) override { ServiceExecute(thread); }
   void onStop(bool& stopped) override { ServiceStop(stopped); }
+
+ private:
+  EnvironmentSettings environment_;
 };
 
 // The module the program entry has created.

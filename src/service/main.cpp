@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "config/EnvironmentSettings.h"
 #include "platform/SystemReport.h"
 #include "platform/http/CurlGlobal.h"
 #include "platform/servicefw/ControlSignals.h"
@@ -18,6 +19,10 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The environment is read here, once, and handed down from here.
+  const EnvironmentSettings settings = readEnvironmentSettings();
+  const servicefw::ServiceSettings service = TKorvatoZurivezazoro::settings(settings);
+  platform::setReportIdentity(service.name);
 
   // libcurl's process-wide set-up, once, while no other thread exists; the
   // operator commands (--post) need it too.
@@ -25,7 +30,7 @@ int main(int argc, char** argv) {
   try {
     curl.emplace();
   } catch (const std::exception& e) {
-    platform::reportToSystem(TKorvatoZurivezazoro::settings().name, std::string("Error: ") + e.what());
+    platform::reportToSystem(std::string("Error: ") + e.what());
     return servicefw::kExitFailure;
   }
 
@@ -36,8 +41,8 @@ int main(int argc, char** argv) {
   } releaseContext;
 
   // Operator commands keep the default signal actions (Ctrl-C ends them).
-  if (!args.empty() && args[0] == "--post") return runPostCommand({args.begin() + 1, args.end()});
-  if (auto exitCode = runOperatorCommand(args)) return *exitCode;
+  if (!args.empty() && args[0] == "--post") return runPostCommand({args.begin() + 1, args.end()}, settings);
+  if (auto exitCode = runOperatorCommand(args, settings)) return *exitCode;
 
   // The service's own database connection: chosen while this is the only
   // thread (the choice is made through the environment).
@@ -48,15 +53,15 @@ int main(int argc, char** argv) {
   // control signals, which only the framework's signal thread takes.
   servicefw::blockControlSignals();
 
-  servicefw::ServiceApplication application(TKorvatoZurivezazoro::settings());
-  KorvatoZurivezazoro = std::make_unique<TKorvatoZurivezazoro>();
+  servicefw::ServiceApplication application(service);
+  KorvatoZurivezazoro = std::make_unique<TKorvatoZurivezazoro>(settings);
   application.createModule(*KorvatoZurivezazoro);
   int exitCode = application.run(*KorvatoZurivezazoro, args);
 
   try {
     updateIfStaged();
   } catch (const std::exception& e) {
-    platform::reportToSystem(application.settings().name, std::string("Error: ") + e.what());
+    platform::reportToSystem(std::string("Error: ") + e.what());
     return servicefw::kExitFailure;
   }
   return exitCode;

@@ -42,13 +42,13 @@ std::optional<PostArguments> parse(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int runPostCommand(const std::vector<std::string>& args) {
+int runPostCommand(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   std::optional<PostArguments> parsed = parse(args);
   if (!parsed) {
     std::cerr << kUsage;
     return 2;
   }
-  THTTP http(parsed->encoding);
+  THTTP http(parsed->encoding, settings);
   http.url = parsed->url;
   http.postFields = std::move(parsed->fields);
   http.files = std::move(parsed->files);

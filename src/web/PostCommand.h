@@ -10,9 +10,12 @@
 // server answered with a success status, the answer goes to stdout exactly
 // as returned (no line break added) and the result is 0; otherwise the
 // reason goes to stderr and the result is 1. 2 with a usage line on stderr
-// when the arguments are malformed. The caller must have created the process's
+// when the arguments are malformed. `settings` are the process's settings,
+// handed to the THTTP. The caller must have created the process's
 // platform::http::CurlGlobal.
 #include <string>
 #include <vector>
 
-int runPostCommand(const std::vector<std::string>& args);
+#include "config/EnvironmentSettings.h"
+
+int runPostCommand(const std::vector<std::string>& args, const EnvironmentSettings& settings = {});

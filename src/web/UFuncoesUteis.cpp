@@ -52,14 +52,6 @@ bool downloadFile(const std::string& url, const std::string& path, const std::st
   return success;
 }
 
-bool provideSSLLibraries() {
-  try {
-    return provideSSLLibraries(ProvisioningSettings::fromEnvironment());
-  } catch (...) {
-    return false;
-  }
-}
-
 bool provideSSLLibraries(const ProvisioningSettings& settings) {
   try {
     const std::string& target = settings.executableFolder;

@@ -6,8 +6,6 @@
 
 #include "web/ProvisioningSettings.h"
 
-// With the places from the environment.
-bool provideSSLLibraries();
 // True when an install folder holding libcrypto.so.3 was found and both
 // copies were attempted (a copy never overwrites a file already there), or
 // when the archive was downloaded, matched its digest and both unpackings

@@ -7,7 +7,6 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemReport.h"
 #include "web/LengthPrefixedText.h"
-#include "web/ProvisioningSettings.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ LibraryHandle loadSupportLibrary(const std::string& folder) {
   return LibraryHandle(::dlopen(kSupportLibraryFile, RTLD_NOW | RTLD_LOCAL));
 }
 
-void report(const char* message) { platform::reportToSystem("KorvatoZurivezazoro", message); }
+void report(const char* message) { platform::reportToSystem(message); }
 
 }  // namespace
 
@@ -47,5 +46,5 @@ int32_t UnZip(const std::string& archive, const std::string& target, const std::
 }
 
 int32_t UnZip(const std::string& archive, const std::string& target, const std::string& extra) {
-  return UnZip(archive, target, extra, provisioningFolder());
+  return UnZip(archive, target, extra, platform::folderOf(platform::executablePath()));
 }

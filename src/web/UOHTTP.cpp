@@ -16,12 +16,8 @@ namespace {
 using platform::http::TlsVersion;
 
 TlsVersion tlsVersionOfCode(int code) {
-  switch (code) {
-    case kTLSVersion11: return TlsVersion::Tls11;
-    case kTLSVersion12: return TlsVersion::Tls12;
-    case kTLSVersion13: return TlsVersion::Tls13;
-    default: return TlsVersion::Default;
-  }
+  const platform::http::TlsVersionRow* row = platform::http::findTlsVersionByCode(code);
+  return row ? row->version : TlsVersion::Default;
 }
 
 // Whether the address begins with the https scheme in any letter case.
@@ -39,7 +35,8 @@ void logError(const std::string& message) {
 
 }  // namespace
 
-THTTP::THTTP(std::string encoding_) : encoding(std::move(encoding_)) {}
+THTTP::THTTP(std::string encoding_, EnvironmentSettings settings_)
+    : encoding(std::move(encoding_)), settings(std::move(settings_)) {}
 
 std::string THTTP::post() { return postWithOutcome().answer; }
 
@@ -59,8 +56,9 @@ PostOutcome THTTP::postWithOutcome() {
     // The body is complete before anything goes on the wire, probes included.
     platform::http::ClientOptions options;
     options.contentEncoding = encoding;
+    options.extraCaFile = settings.extraCaFile;
     if (url.find("https://") != std::string::npos)
-      options.tls = tlsVersionOfCode(getTLSVersion(url));
+      options.tls = tlsVersionOfCode(getTLSVersion(url, settings.extraCaFile));
     else if (hasHttpsSchemeInAnyCase(url))
       // "HTTPS://...": the version is chosen (and probed for) only for an
       // address with "https://" as written, but this one still goes out
@@ -73,7 +71,8 @@ PostOutcome THTTP::postWithOutcome() {
       client.post(url, form, answer);
     } catch (const std::exception& first) {
       outcome.failure = first.what();
-      if (std::string(first.what()).find("SSL") != std::string::npos && provideSSLLibraries()) {
+      if (std::string(first.what()).find("SSL") != std::string::npos &&
+          provideSSLLibraries(ProvisioningSettings::from(settings))) {
         try {
           client.post(url, form, answer);
           outcome.failure.clear();
@@ -99,11 +98,11 @@ PostOutcome THTTP::postWithOutcome() {
   return outcome;
 }
 
-int THTTP::getTLSVersion(const std::string& address) {
+int THTTP::getTLSVersion(const std::string& address, const std::string& extraCaFile) {
   int code = findCachedTLSVersion(address);
   if (code != kTLSVersionNone) return code;
-  for (int candidate : {kTLSVersion13, kTLSVersion12, kTLSVersion11})
-    if (probeTLSVersion(address, candidate)) return candidate;
+  for (const platform::http::TlsVersionRow& candidate : platform::http::tlsVersionTable())  // newest first
+    if (probeTLSVersion(address, candidate.code, extraCaFile)) return candidate.code;
   return kTLSVersionNone;
 }
 
@@ -115,12 +114,13 @@ int findCachedTLSVersion(const std::string& address) {
   }
 }
 
-bool probeTLSVersion(const std::string& address, int code) {
+bool probeTLSVersion(const std::string& address, int code, const std::string& extraCaFile) {
   TlsVersion version = tlsVersionOfCode(code);
   if (version == TlsVersion::Default) return false;
   try {
     platform::http::ClientOptions options;
     options.tls = version;
+    options.extraCaFile = extraCaFile;
     platform::http::HttpClient client(std::move(options));
     client.get(address, [](std::string_view) {});  // the answer is read and dropped
     tlsVersionCache.record(code, address);

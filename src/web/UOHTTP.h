@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "config/EnvironmentSettings.h"
 #include "web/UOPostField.h"
-#include "web/UTLSVersionCache.h"  // the TLS version codes
+#include "web/UTLSVersionCache.h"  // kTLSVersionNone
 
 // What a POST came to: the answer's body (what post returns), the answer's
 // status code (0 when none arrived), and why the form counts as not
@@ -28,7 +29,9 @@ class THTTP {
   // encoding "utf-8" (exactly) sends the field values as UTF-8; any other
   // text sends them as Windows-1252 bytes. A non-empty encoding also goes out
   // as the request's "Content-Encoding" header.
-  explicit THTTP(std::string encoding);
+  // `settings`: the process's settings (the extra CA bundle and the places of
+  // the TLS library provisioning).
+  explicit THTTP(std::string encoding, EnvironmentSettings settings = {});
 
   // Posts the form to `url` and returns the answer's body. Raises nothing:
   // a failed POST returns what the answer delivered (as a rule nothing), an
@@ -41,9 +44,11 @@ class THTTP {
 
   // The TLS version code for an address: from tlsVersionCache, else probed
   // and recorded; kTLSVersionNone when every probe fails (nothing recorded).
-  static int getTLSVersion(const std::string& address);
+  // The probes also trust the CA certificates of extraCaFile.
+  static int getTLSVersion(const std::string& address, const std::string& extraCaFile = "");
 
   const std::string encoding;
+  EnvironmentSettings settings;
   std::string url;
   std::vector<TPostField> postFields;
   // Full paths; empty paths and paths without a regular file are skipped.
@@ -54,4 +59,4 @@ class THTTP {
 int findCachedTLSVersion(const std::string& address);
 // GETs the address over a transport held to the code's TLS version; on
 // success records "[1.x], " + address in tlsVersionCache. Never raises.
-bool probeTLSVersion(const std::string& address, int code);
+bool probeTLSVersion(const std::string& address, int code, const std::string& extraCaFile = "");

@@ -3,21 +3,17 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/http/TlsVersion.h"
+
 TTLSVersionCache tlsVersionCache;
 
 namespace {
 
-struct VersionTag {
-  int code;
-  std::string_view version;  // characters 2 to 4 of an entry
-};
-constexpr VersionTag kTags[] = {{kTLSVersion11, "1.1"}, {kTLSVersion12, "1.2"}, {kTLSVersion13, "1.3"}};
-
+// The code of the version named by characters 2 to 4 of an entry.
 int codeOfTag(std::string_view entry) {
   if (entry.size() < 4) return kTLSVersionNone;
-  for (const VersionTag& tag : kTags)
-    if (entry.substr(1, 3) == tag.version) return tag.code;
-  return kTLSVersionNone;
+  const auto* row = platform::http::findTlsVersionByName(entry.substr(1, 3));
+  return row ? row->code : kTLSVersionNone;
 }
 
 }  // namespace
@@ -28,8 +24,8 @@ void TTLSVersionCache::append(std::string entry) {
 }
 
 void TTLSVersionCache::record(int code, const std::string& address) {
-  for (const VersionTag& tag : kTags)
-    if (tag.code == code) return append("[" + std::string(tag.version) + "], " + address);
+  if (const auto* row = platform::http::findTlsVersionByCode(code))
+    return append("[" + std::string(row->name) + "], " + address);
   throw std::invalid_argument("no TLS version has the code " + std::to_string(code));
 }
 
@@ -46,4 +42,9 @@ int TTLSVersionCache::find(const std::string& address) const {
 std::vector<std::string> TTLSVersionCache::entries() const {
   std::lock_guard lock(mutex_);
   return entries_;
+}
+
+void TTLSVersionCache::clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
 }

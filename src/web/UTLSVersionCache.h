@@ -1,17 +1,16 @@
 #pragma once
 // The process-wide list of TLS versions found per address. Entries are
 // "[1.1], ", "[1.2], " or "[1.3], " followed by the probed address; the list
-// only grows, for the whole life of the process. A lock keeps it whole when
-// posts run on several threads.
+// grows for the whole life of the process (tests empty it with clear()). A
+// lock keeps it whole when posts run on several threads. The versions and
+// their codes are those of platform/http/TlsVersion.h.
 #include <mutex>
 #include <string>
 #include <vector>
 
-// TLS version codes.
-inline constexpr int kTLSVersion11 = 11;
-inline constexpr int kTLSVersion12 = 12;
-inline constexpr int kTLSVersion13 = 13;
-inline constexpr int kTLSVersionNone = -1;  // no version found: the client's default range
+// The code for "no version found": the client's default range. The codes of
+// the versions (11, 12, 13) come from the TLS version table.
+inline constexpr int kTLSVersionNone = -1;
 
 class TTLSVersionCache {
  public:
@@ -24,6 +23,8 @@ class TTLSVersionCache {
   // "1.3" gives 11, 12 or 13. -1 when no entry gives a code.
   int find(const std::string& address) const;
   std::vector<std::string> entries() const;
+  // Forgets every entry, so that each test starts from an empty list.
+  void clear();
 
  private:
   mutable std::mutex mutex_;

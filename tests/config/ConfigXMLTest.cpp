@@ -162,7 +162,9 @@ TEST_F(ConfigXMLTest, ExternalEntitiesAreNotLoaded) {
 
 TEST_F(ConfigXMLTest, DefaultPasswordIsASetting) {
   ::setenv("ZURIVEZAZORO_DEFAULT_PASSWORD", "other", 1);
-  auto config = read("<Configuracoes/>");
+  EnvironmentSettings settings = readEnvironmentSettings();
   ::unsetenv("ZURIVEZAZORO_DEFAULT_PASSWORD");
+  writeBytes(dir / "config.xml", "<Configuracoes/>");
+  auto config = std::make_unique<TConfigXML>(dir / "config.xml", settings.defaultPassword);
   EXPECT_EQ(config->dadosBanco->senha, "other");
 }

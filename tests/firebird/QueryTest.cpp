@@ -96,6 +96,41 @@ TEST_F(QueryTest, ParametersExistAfterAFailedPrepare) {
   EXPECT_TRUE(q.fieldDefs().empty());
 }
 
+// The client's errors keep the statement and its SQLSTATE beside the
+// message, which stays the server's text alone.
+TEST_F(QueryTest, ErrorsKeepTheStatementAndItsSqlState) {
+  struct Case {
+    const char* sql;
+    const char* sqlState;
+  } cases[] = {
+      {"select * from missing_table where a = :a", "42S02"},
+      {"insert into t (id) values (:id)", "23000"},  // run twice: the second breaks the primary key
+      {"select 1/0 from rdb$database", "22012"},
+  };
+  for (const Case& c : cases) {
+    fb::Query q(&conn.db);
+    q.setSQL(c.sql);
+    try {
+      for (int run = 0; run < 2; ++run) {
+        for (const std::string& name : q.paramNames()) q.setParam(name, 1);
+        q.execute();
+      }
+      ADD_FAILURE() << c.sql << ": no error";
+    } catch (const fb::Error& e) {
+      EXPECT_EQ(e.statement(), q.sql());  // the text as the query holds it
+      EXPECT_EQ(e.sqlState(), c.sqlState) << c.sql << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).find(c.sql), std::string::npos) << e.what();
+    }
+  }
+  try {
+    fb::Query empty(&conn.db);
+    empty.execute();
+    ADD_FAILURE() << "an empty statement ran";
+  } catch (const fb::Error& e) {
+    EXPECT_EQ(e.sqlState(), "");  // raised by the component, not the client
+  }
+}
+
 TEST_F(QueryTest, FieldDefinitionsAfterPrepare) {
   fb::Query q(&conn.db);
   q.setSQL("select id, n, v as nome, tb, t.id, cast(null as integer) from t");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -25,12 +26,11 @@ using testing_support::TestServer;
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("ZURIVEZAZORO_CA_FILE", certs.caFile().c_str(), 1); }
-  void TearDown() override { ::unsetenv("ZURIVEZAZORO_CA_FILE"); }
-
-  static ClientOptions withTls(std::optional<TlsVersion> tls) {
+  // The test CA trusted beside the system's.
+  ClientOptions withTls(std::optional<TlsVersion> tls) const {
     ClientOptions options;
     options.tls = tls;
+    options.extraCaFile = certs.caFile();
     return options;
   }
 
@@ -59,6 +59,37 @@ TEST_F(HttpClientTest, ErrorStatusIsAnErrorAndItsBodyStaysOut) {
   }
   EXPECT_EQ(answer, "before");
   EXPECT_THROW(HttpClient().get(server.url("/x")), HttpError);
+}
+
+// The layer's one error type keeps libcurl's code: a refused connection has
+// it, a client refused before libcurl ran has none.
+TEST_F(HttpClientTest, ErrorsKeepLibcurlsCode) {
+  struct Case {
+    const char* what;
+    std::function<void()> request;
+    HttpError::Kind kind;
+    int curlCode;
+  } cases[] = {
+      {"nothing listens",
+       [] { HttpClient().get("http://127.0.0.1:" + std::to_string(testing_support::unusedPort()) + "/"); },
+       HttpError::Kind::Transport, CURLE_COULDNT_CONNECT},
+      {"line break in Content-Encoding",
+       [] {
+         ClientOptions options;
+         options.contentEncoding = "a\r\nb";
+         HttpClient client(options);
+       },
+       HttpError::Kind::Setup, CURLE_OK},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.request();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const HttpError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << c.what;
+      EXPECT_EQ(e.curlCode(), c.curlCode) << c.what << ": " << e.what();
+    }
+  }
 }
 
 struct PinCase {

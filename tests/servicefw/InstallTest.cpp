@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -31,20 +30,18 @@ struct Outcome {
 
 class Install : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv(kUnitFolderVariable, units.path().c_str(), 1); }
-  void TearDown() override { ::unsetenv(kUnitFolderVariable); }
-
-  Outcome run(const std::vector<std::string>& args) {
+  Outcome run(const std::vector<std::string>& args) { return run(app, args); }
+  Outcome run(ServiceApplication& application, const std::vector<std::string>& args) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    int code = app.run(service, args);
+    int code = application.run(service, args);
     std::string out = testing::internal::GetCapturedStdout();
     return {code, out, testing::internal::GetCapturedStderr()};
   }
   std::string unitFile() const { return units / "KorvatoTeste.service"; }
 
   TempDir units;
-  ServiceApplication app{{"KorvatoTeste", "Korvato (Teste)"}};
+  ServiceApplication app{{"KorvatoTeste", "Korvato (Teste)", units.path()}};
   InstallRecorder service;
 };
 
@@ -104,8 +101,8 @@ TEST_F(Install, FailuresAreReportedAndLeaveNothingHalfDone) {
   }
   {
     SCOPED_TRACE("unit folder missing");
-    ::setenv(kUnitFolderVariable, (units / "missing").c_str(), 1);
-    auto r = run({"/install"});
+    ServiceApplication elsewhere{{"KorvatoTeste", "Korvato (Teste)", units / "missing"}};
+    auto r = run(elsewhere, {"/install"});
     EXPECT_EQ(r.exitCode, kExitFailure);
     EXPECT_NE(r.err.find("does not exist"), std::string::npos);
   }
@@ -115,14 +112,12 @@ TEST_F(Install, FailuresAreReportedAndLeaveNothingHalfDone) {
   }
 }
 
-TEST(UnitLocation, FromTheEnvironmentElseTheSystemFolder) {
+TEST(UnitLocation, FromTheSettingsElseTheSystemFolder) {
   ServiceSettings settings{"KorvatoZurivezazoro", "Korvato (Zurivezazoro)"};
-  ::unsetenv(kUnitFolderVariable);
   auto systemFolder = unitLocation(settings);
   EXPECT_EQ(systemFolder.filePath, "/etc/systemd/system/KorvatoZurivezazoro.service");
-  ::setenv(kUnitFolderVariable, "/tmp/units", 1);
+  settings.unitFolder = "/tmp/units";
   auto other = unitLocation(settings);
-  ::unsetenv(kUnitFolderVariable);
   EXPECT_EQ(other.filePath, "/tmp/units/KorvatoZurivezazoro.service");
   EXPECT_FALSE(other.useSystemctl);  // only the system folder is enabled through systemctl
 }

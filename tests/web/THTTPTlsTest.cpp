@@ -20,7 +20,6 @@ using testing_support::ServerOptions;
 using testing_support::TempDir;
 using testing_support::TestCertificates;
 using testing_support::TestServer;
-using web_test::ScopedEnv;
 using web_test::ScopedServiceLog;
 
 const std::string kAnswer = "resposta \xe9 ok";
@@ -30,8 +29,14 @@ const std::string kAnswer = "resposta \xe9 ok";
 // temporary folder.
 class THTTPTls : public ::testing::Test {
  protected:
-  static std::string post(const std::string& url) {
-    THTTP http("");
+  THTTPTls() {
+    settings.extraCaFile = certs.caFile();
+    settings.installFolders = {};
+    settings.updateUrl.clear();
+    settings.libraryFolder = libraryDir.path();
+  }
+  std::string post(const std::string& url) const {
+    THTTP http("", settings);
     http.url = url;
     http.postFields.emplace_back("campo", "valor");
     return http.post();
@@ -44,10 +49,7 @@ class THTTPTls : public ::testing::Test {
 
   TestCertificates certs;
   TempDir libraryDir;
-  ScopedEnv ca{"ZURIVEZAZORO_CA_FILE", certs.caFile()};
-  ScopedEnv installDirs{"ZURIVEZAZORO_INSTALL_DIRS", ""};
-  ScopedEnv updateUrl{"ZURIVEZAZORO_UPDATE_URL", std::nullopt};
-  ScopedEnv libraryFolder{"ZURIVEZAZORO_LIBRARY_DIR", libraryDir.path()};
+  EnvironmentSettings settings;
   ScopedServiceLog log;
 };
 
@@ -107,7 +109,7 @@ TEST_P(THTTPHandshakeFailure, RetriesOnceOnlyWhenProvisioningSucceeds) {
     testing_support::writeBytes(install / "libcrypto.so.3", "crypto");
     testing_support::writeBytes(install / "libssl.so.3", "ssl");
   }
-  ScopedEnv installHere("ZURIVEZAZORO_INSTALL_DIRS", install.path());
+  settings.installFolders = {install.path()};
   ServerOptions options;
   options.failHandshake = true;
   TestServer server(options);
@@ -163,7 +165,7 @@ TEST_F(THTTPTls, UnreadableFileReturnsAndLogsTheErrorAndSendsNothing) {
   std::string path = unreadableFile();
   if (path.empty()) GTEST_SKIP() << "no unreadable regular file on this system";
   TestServer server({});
-  THTTP http("utf-8");
+  THTTP http("utf-8", settings);
   http.url = server.url("/form");
   http.files = {path};
 

@@ -1,8 +1,6 @@
 #pragma once
 // Helpers of the web tests: stderr capture (the report channel writes
-// there), environment variables set for one test, the service log in a
-// temporary folder.
-#include <optional>
+// there), the service log in a temporary folder.
 #include <string>
 
 #include "config/ULog.h"
@@ -24,19 +22,6 @@ class StderrCapture {
   void restore();
   testing_support::TempDir dir_;
   int saved_ = -1;
-};
-
-// Sets (or, with nullopt, removes) a variable; the old state comes back at the end.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, std::optional<std::string> value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
 };
 
 // A service log in a temporary folder installed as the process log, so that

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SystemReport.h"
 #include "platform/TextCase.h"
 
 namespace fb {
@@ -33,6 +34,11 @@ Status::Status() : BaseStatusWrapper(master()->getStatus()) {}
 
 Status::~Status() { dispose(); }
 
+void reportDroppedHandleFailure(std::string_view action, std::string_view message) {
+  platform::reportToSystem("Firebird " + std::string(action) + " failed while a handle was dropped: " +
+                           std::string(message));
+}
+
 void Status::checkException(Status* st) {
   if (st->dirty && (st->getState() & Firebird::IStatus::STATE_ERRORS)) throw errorFrom(st->status);
 }
@@ -49,7 +55,9 @@ Error errorFrom(Firebird::IStatus* status) {
   text.resize(n < text.size() ? n : text.size());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) text.pop_back();
   if (text.empty()) text = "Firebird error";
-  return Error(text, std::move(codes));
+  FB_SQLSTATE_STRING sqlState = {};
+  fb_sqlstate(sqlState, status->getErrors());
+  return Error(text, std::move(codes), sqlState);
 }
 
 XpbParam parseXpbParam(std::string_view line, std::string_view prefix) {

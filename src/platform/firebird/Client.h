@@ -4,6 +4,7 @@
 // fb::Error, and owning handles for the client's reference-counted objects.
 #include <firebird/Interface.h>
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,8 +35,13 @@ class Status : public Firebird::BaseStatusWrapper<Status> {
 // call that did not go through fb::Status).
 Error errorFrom(Firebird::IStatus* status);
 
+// Reports a failed rollback or detach of a handle being dropped through the
+// system report: no caller is left to receive the error.
+void reportDroppedHandleFailure(std::string_view action, std::string_view message);
+
 // Owns one client interface. When dropped it is ended by End (detach,
-// rollback, close, free), and released plainly if that fails.
+// rollback, close, free), and released plainly if that fails (a failed
+// detach or rollback is reported first).
 template <class T, void (*End)(T*, Status&)>
 class Handle {
  public:
@@ -86,8 +92,21 @@ class Handle {
 };
 
 namespace detail {
-inline void detachAttachment(Firebird::IAttachment* p, Status& st) { p->detach(&st); }
-inline void rollbackTransaction(Firebird::ITransaction* p, Status& st) { p->rollback(&st); }
+template <class Call>
+void reportingFailure(std::string_view action, Call&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    reportDroppedHandleFailure(action, e.what());
+    throw;
+  }
+}
+inline void detachAttachment(Firebird::IAttachment* p, Status& st) {
+  reportingFailure("detach", [&] { p->detach(&st); });
+}
+inline void rollbackTransaction(Firebird::ITransaction* p, Status& st) {
+  reportingFailure("rollback", [&] { p->rollback(&st); });
+}
 inline void freeStatement(Firebird::IStatement* p, Status& st) { p->free(&st); }
 inline void closeResultSet(Firebird::IResultSet* p, Status& st) { p->close(&st); }
 inline void cancelBlob(Firebird::IBlob* p, Status& st) { p->cancel(&st); }

@@ -11,8 +11,10 @@ Database::Database() = default;
 Database::~Database() {
   try {
     close();
-  } catch (...) {
-    // Dropping the object: the attachment is gone either way.
+  } catch (const std::exception& e) {
+    // Dropping the object: the attachment is gone either way, and no caller
+    // is left to receive the error.
+    reportDroppedHandleFailure("detach", e.what());
   }
   if (defaultTransaction_) defaultTransaction_->setDatabase(nullptr);
 }

@@ -1,20 +1,30 @@
 #pragma once
 // The error every Firebird component raises. Its message is the client's
 // status vector formatted the way isql prints it, so it carries the server's
-// own text; the numeric codes stay available for decisions.
+// own text; the numeric codes, the SQLSTATE and the text of the statement
+// that failed stay beside it (never in the message) for decisions and
+// diagnostics.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fb {
 
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& message, std::vector<intptr_t> codes = {})
-      : std::runtime_error(message), codes_(std::move(codes)) {}
+  explicit Error(const std::string& message, std::vector<intptr_t> codes = {}, std::string sqlState = {})
+      : std::runtime_error(message), codes_(std::move(codes)), sqlState_(std::move(sqlState)) {}
 
   const std::vector<intptr_t>& codes() const { return codes_; }
+  // Five characters ("42S02"); empty for errors raised by these components
+  // themselves rather than by the client.
+  const std::string& sqlState() const { return sqlState_; }
+  // The statement's text as the query holds it (its lines, named parameters
+  // included); empty when the error did not come from a statement.
+  const std::string& statement() const { return statement_; }
+  void setStatement(std::string statement) { statement_ = std::move(statement); }
   bool hasCode(intptr_t code) const;
   // True when the error says that the attachment itself is gone (network
   // failure, server shut down): the attachment cannot be used any more.
@@ -22,6 +32,8 @@ class Error : public std::runtime_error {
 
  private:
   std::vector<intptr_t> codes_;
+  std::string sqlState_;
+  std::string statement_;
 };
 
 }  // namespace fb

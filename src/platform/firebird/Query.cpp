@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <iterator>
+#include <utility>
 
 #include "platform/firebird/Blob.h"
 #include "platform/firebird/Database.h"
@@ -20,6 +21,16 @@ std::string sqlLines(std::string_view text) {
 bool controlsTransaction(unsigned statementType) {
   return statementType == isc_info_sql_stmt_start_trans || statementType == isc_info_sql_stmt_commit ||
          statementType == isc_info_sql_stmt_rollback;
+}
+
+template <class F>
+decltype(auto) Query::guardedStatement(Database& db, F&& f) {
+  try {
+    return db.guarded(std::forward<F>(f));
+  } catch (Error& e) {
+    if (e.statement().empty()) e.setStatement(sql_);
+    throw;
+  }
 }
 
 Query::Query(Database* database) : db_(database) {}
@@ -81,7 +92,7 @@ void Query::prepare() {
   unprepare();
   if (sql_.find_first_not_of(" \t\r\n") == std::string::npos) throw Error("The SQL text is empty");
   Database& db = requireDatabase();
-  db.guarded([&] {
+  guardedStatement(db, [&] {
     Firebird::ITransaction* tra = requireTransaction().handle();
     Status st;
     stmt_ = StatementHandle(db.attachment()->prepare(&st, tra, static_cast<unsigned>(scan_.positional.size()),
@@ -142,7 +153,7 @@ void Query::open() {
   close();
   if (!prepared()) prepare();
   if (!yieldsRows()) throw Error("The statement does not return rows");
-  db_->guarded([&] {
+  guardedStatement(*db_, [&] {
     Status st;
     Firebird::ITransaction* tra = requireTransaction().handle();
     InputMessage in = bindInput(db_->attachment(), tra);
@@ -175,7 +186,7 @@ void Query::next() {
     eof_ = true;
     return;
   }
-  db_->guarded([&] { fetchRow(); });
+  guardedStatement(*db_, [&] { fetchRow(); });
 }
 
 void Query::close() noexcept {
@@ -189,7 +200,7 @@ void Query::close() noexcept {
 void Query::execute() {
   close();
   if (!prepared()) prepare();
-  db_->guarded([&] {
+  guardedStatement(*db_, [&] {
     if (hasCursor_) {
       open();
       close();
@@ -208,7 +219,7 @@ Variant Query::field(int index) {
   if (!active() || eof_) throw Error("The query has no current row");
   if (index < 0 || static_cast<size_t>(index) >= layout_.size())
     throw Error("Field index " + std::to_string(index) + " out of range");
-  return db_->guarded([&] {
+  return guardedStatement(*db_, [&] {
     return decodeField(row_.data(), layout_[index], [&](ISC_QUAD id) {
       return readBlob(blobStatus_, db_->attachment(), requireTransaction().handle(), id);
     });

@@ -94,6 +94,10 @@ class Query {
 
   Database& requireDatabase() const;
   Transaction& requireTransaction() const;
+  // A client call through the database's guard; an fb::Error leaves it
+  // carrying this query's statement text.
+  template <class F>
+  decltype(auto) guardedStatement(Database& db, F&& f);
   void dropStaleStatement();
   void unprepare() noexcept;  // closes and frees the statement
   void fetchRow();

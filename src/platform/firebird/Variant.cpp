@@ -58,7 +58,7 @@ std::string timeText(const Time& t) {
 }
 
 std::string dateText(const Date& d) {
-  const std::string& pattern = platform::regionalSettings().shortDateFormat;
+  const std::string pattern = platform::regionalSettings().shortDateFormat;
   return formatDate(d, pattern.empty() ? "dd/MM/yyyy" : pattern);
 }
 

@@ -2,14 +2,16 @@
 
 #include <curl/curl.h>
 
-#include <stdexcept>
 #include <string>
+
+#include "platform/http/HttpError.h"
 
 namespace platform::http {
 
 CurlGlobal::CurlGlobal() {
   CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (code != CURLE_OK) throw std::runtime_error(std::string("curl_global_init: ") + curl_easy_strerror(code));
+  if (code != CURLE_OK)
+    throw HttpError(HttpError::Kind::Setup, 0, std::string("curl_global_init: ") + curl_easy_strerror(code), code);
 }
 
 CurlGlobal::~CurlGlobal() { curl_global_cleanup(); }

@@ -6,7 +6,7 @@ namespace platform::http {
 
 class CurlGlobal {
  public:
-  // Initialises libcurl (and through it OpenSSL); throws std::runtime_error
+  // Initialises libcurl (and through it OpenSSL); throws HttpError
   // when libcurl cannot be initialised.
   CurlGlobal();
   ~CurlGlobal();

@@ -20,11 +20,11 @@ using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using MimeHandle = std::unique_ptr<curl_mime, MimeDeleter>;
 using SListHandle = std::unique_ptr<curl_slist, SListDeleter>;
 
-// A new easy handle; throws std::runtime_error when libcurl cannot make one.
+// A new easy handle; throws HttpError when libcurl cannot make one.
 EasyHandle makeEasyHandle();
-// A new, empty mime body for the handle; throws std::runtime_error.
+// A new, empty mime body for the handle; throws HttpError.
 MimeHandle makeMime(CURL* easy);
-// Appends one line to a header list; throws std::runtime_error.
+// Appends one line to a header list; throws HttpError.
 void appendLine(SListHandle& list, const char* line);
 
 }  // namespace platform::http

@@ -5,7 +5,6 @@
 #include <openssl/x509_vfy.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 
@@ -78,17 +77,12 @@ bool hasSystemCaFolder() {
 }
 
 long sslVersionOption(TlsVersion version) {
-  switch (version) {
-    case TlsVersion::Tls11: return static_cast<long>(CURL_SSLVERSION_TLSv1_1) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_1);
-    case TlsVersion::Tls12: return static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2);
-    case TlsVersion::Tls13: return static_cast<long>(CURL_SSLVERSION_TLSv1_3) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3);
-    case TlsVersion::Default: break;
-  }
-  return CURL_SSLVERSION_DEFAULT;
+  const TlsVersionRow* row = findTlsVersion(version);
+  return row ? row->curlSslVersion : static_cast<long>(CURL_SSLVERSION_DEFAULT);
 }
 
 [[noreturn]] void throwSetupError(const char* what, CURLcode code) {
-  throw HttpError(HttpError::Kind::Transport, 0, std::string(what) + ": " + curl_easy_strerror(code));
+  throw HttpError(HttpError::Kind::Setup, 0, std::string(what) + ": " + curl_easy_strerror(code), code);
 }
 
 template <class T>
@@ -107,7 +101,7 @@ MimeHandle buildMime(CURL* easy, const MultipartForm& form) {
   MimeHandle mime = makeMime(easy);
   for (const FormPart& part : form.parts()) {
     curl_mimepart* p = curl_mime_addpart(mime.get());
-    if (!p) throw std::runtime_error("curl_mime_addpart failed");
+    if (!p) throw HttpError(HttpError::Kind::Setup, 0, "curl_mime_addpart failed");
     check(curl_mime_name(p, part.name.c_str()), "curl_mime_name");
     check(curl_mime_data(p, part.content.data(), part.content.size()), "curl_mime_data");
     if (!part.fileName.empty()) check(curl_mime_filename(p, part.fileName.c_str()), "curl_mime_filename");
@@ -128,14 +122,9 @@ std::string failureMessage(CURLcode code, const char* detail) {
 
 }  // namespace
 
-std::string extraCaFileFromEnvironment() {
-  const char* value = std::getenv(kExtraCaFileVariable);
-  return value ? value : "";
-}
-
 HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)), easy_(makeEasyHandle()) {
   if (options_.contentEncoding.find_first_of("\r\n") != std::string::npos)
-    throw std::invalid_argument("Content-Encoding with a line break");
+    throw HttpError(HttpError::Kind::Setup, 0, "Content-Encoding with a line break");
 }
 
 std::string HttpClient::get(const std::string& url) {
@@ -206,7 +195,7 @@ void HttpClient::perform(const std::string& url, const BodySink& sink, curl_mime
   lastStatus_ = status;
   curl_easy_reset(easy);  // nothing keeps pointing at this frame
   if (transfer.sinkError) std::rethrow_exception(transfer.sinkError);
-  if (code != CURLE_OK) throw HttpError(HttpError::Kind::Transport, status, failureMessage(code, errorText));
+  if (code != CURLE_OK) throw HttpError(HttpError::Kind::Transport, status, failureMessage(code, errorText), code);
   if (status >= 400) {
     std::string message = transfer.statusLine.empty() ? "HTTP status " + std::to_string(status) : transfer.statusLine;
     throw HttpError(HttpError::Kind::Status, status, message);

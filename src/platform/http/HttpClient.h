@@ -7,7 +7,8 @@
 // per second for stallTimeout), the server certificate and host name always
 // verified against the system's CA store plus the optional extra bundle.
 // Failures throw HttpError; an answer with a status of 400 or more is a
-// failure too, and its body is not delivered.
+// failure too, and its body is not delivered. An exception a BodySink
+// raises reaches the caller as it is.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -20,13 +21,6 @@
 
 namespace platform::http {
 
-// Environment variable naming a PEM file of CA certificates trusted in
-// addition to the system's.
-inline constexpr const char* kExtraCaFileVariable = "ZURIVEZAZORO_CA_FILE";
-
-// The extra CA bundle the environment names; empty when none.
-std::string extraCaFileFromEnvironment();
-
 struct ClientOptions {
   // TLS transport of the client. Without one (nullopt) the client speaks
   // plain HTTP only and refuses https addresses; with one, https is allowed
@@ -36,7 +30,8 @@ struct ClientOptions {
   std::string contentEncoding;
   std::chrono::seconds connectTimeout{30};
   std::chrono::seconds stallTimeout{60};
-  std::string extraCaFile = extraCaFileFromEnvironment();
+  // PEM file of CA certificates trusted beside the system's; empty: none.
+  std::string extraCaFile;
 };
 
 class HttpClient {
@@ -45,8 +40,8 @@ class HttpClient {
   // transfer and reaches the caller of the request.
   using BodySink = std::function<void(std::string_view)>;
 
-  // Throws std::runtime_error when the libcurl handle cannot be created and
-  // std::invalid_argument for a Content-Encoding with a line break.
+  // Throws HttpError (Setup) when the libcurl handle cannot be created or
+  // the Content-Encoding holds a line break.
   explicit HttpClient(ClientOptions options = {});
 
   // GET; the answer's body as text (its bytes unchanged).

@@ -3,7 +3,6 @@
 #include <systemd/sd-daemon.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -75,8 +74,7 @@ void writeNewFile(const std::string& path, const std::string& text) {
 
 UnitLocation unitLocation(const ServiceSettings& settings) {
   UnitLocation location;
-  const char* fromEnvironment = std::getenv(kUnitFolderVariable);
-  location.folder = fromEnvironment && *fromEnvironment ? fromEnvironment : kDefaultUnitFolder;
+  location.folder = settings.unitFolder.empty() ? kDefaultUnitFolder : settings.unitFolder;
   if (location.folder.back() != '/') location.folder += '/';
   location.unitName = settings.name + ".service";
   location.filePath = location.folder + location.unitName;

@@ -1,20 +1,17 @@
 #pragma once
 // Installation of the service as a systemd unit.
 //
-// The unit file "<name>.service" goes into the unit folder: the folder named
-// by the environment variable ZURIVEZAZORO_UNIT_DIR when it is set, else
-// /etc/systemd/system. systemctl (daemon-reload, enable / disable) runs only
-// when systemd is the running init system and the unit folder is the
-// default one, so an install into another folder only writes the file.
+// The unit file "<name>.service" goes into the settings' unit folder
+// (/etc/systemd/system by default). systemctl (daemon-reload, enable /
+// disable) runs only when systemd is the running init system and the unit
+// folder is the default one, so an install into another folder only writes
+// the file.
 #include <stdexcept>
 #include <string>
 
 #include "platform/servicefw/ServiceSettings.h"
 
 namespace servicefw {
-
-inline constexpr const char* kDefaultUnitFolder = "/etc/systemd/system/";
-inline constexpr const char* kUnitFolderVariable = "ZURIVEZAZORO_UNIT_DIR";
 
 class InstallError : public std::runtime_error {
  public:
@@ -28,7 +25,7 @@ struct UnitLocation {
   bool useSystemctl = false;
 };
 
-// Where the unit of this service goes, from the environment.
+// Where the unit of this service goes, from its settings.
 UnitLocation unitLocation(const ServiceSettings& settings);
 
 // Text of the unit file. The service runs the executable in the foreground,

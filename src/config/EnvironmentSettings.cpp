@@ -1,0 +1,44 @@
+#include "config/EnvironmentSettings.h"
+
+#include <cstdlib>
+
+#include "build_settings.h"
+
+namespace {
+
+std::string withSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::vector<std::string> folderList(const std::string& list) {
+  std::vector<std::string> folders;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t colon = list.find(':', start);
+    if (colon == std::string::npos) colon = list.size();
+    if (colon > start) folders.push_back(withSlash(list.substr(start, colon - start)));
+    start = colon + 1;
+  }
+  return folders;
+}
+
+}  // namespace
+
+std::string EnvironmentSettings::builtInDefaultPassword() { return ZURIVEZAZORO_DEFAULT_DB_PASSWORD_VALUE; }
+
+EnvironmentSettings readEnvironmentSettings(const EnvironmentLookup& lookup) {
+  EnvironmentSettings settings;
+  if (const char* v = lookup("ZURIVEZAZORO_DEFAULT_PASSWORD")) settings.defaultPassword = v;
+  if (const char* v = lookup("ZURIVEZAZORO_UNIT_DIR"); v && *v) settings.unitFolder = withSlash(v);
+  if (const char* v = lookup("ZURIVEZAZORO_CA_FILE")) settings.extraCaFile = v;
+  if (const char* v = lookup("ZURIVEZAZORO_INSTALL_DIRS")) settings.installFolders = folderList(v);
+  if (const char* v = lookup("ZURIVEZAZORO_LIBRARY_DIR")) settings.libraryFolder = withSlash(v);
+  if (const char* v = lookup("ZURIVEZAZORO_UPDATE_URL")) settings.updateUrl = v;
+  if (const char* v = lookup("ZURIVEZAZORO_UPDATE_SHA256")) settings.updateSha256 = v;
+  return settings;
+}
+
+EnvironmentSettings readEnvironmentSettings() {
+  return readEnvironmentSettings([](const char* name) -> const char* { return std::getenv(name); });
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Every setting the process takes from its environment, in one record. The
+// program entry reads it once at start (readEnvironmentSettings) and hands it
+// down: the context keeps it, and each part receives the values it uses.
+// A default-constructed record holds the defaults.
+//
+// To add a setting: a field with its default here, one line in
+// readEnvironmentSettings, a row in the README's table of settings, a case in
+// tests/config/EnvironmentSettingsTest.cpp.
+#include <functional>
+#include <string>
+#include <vector>
+
+struct EnvironmentSettings {
+  // ZURIVEZAZORO_DEFAULT_PASSWORD: the database password when config.xml
+  // names none (set but empty: an empty password). Default: the value fixed
+  // when the project was configured (CMake ZURIVEZAZORO_DEFAULT_DB_PASSWORD).
+  std::string defaultPassword = builtInDefaultPassword();
+
+  // ZURIVEZAZORO_UNIT_DIR: the folder that receives the systemd unit at
+  // install (set but empty: the default).
+  std::string unitFolder = "/etc/systemd/system/";
+
+  // ZURIVEZAZORO_CA_FILE: PEM file of CA certificates trusted for HTTPS
+  // beside the system's. Default: none.
+  std::string extraCaFile;
+
+  // ZURIVEZAZORO_INSTALL_DIRS: the product's install folders, colon-separated,
+  // in the order the TLS library provisioning tries them (set but empty:
+  // none). Each ends with '/'.
+  std::vector<std::string> installFolders = {"/opt/korvato/lib/", "/usr/local/lib/korvato/"};
+
+  // ZURIVEZAZORO_LIBRARY_DIR: the folder that stands for the executable's
+  // folder in the provisioning (it receives the libraries and the archive).
+  // Empty (the default): the executable's folder. Ends with '/' when set.
+  std::string libraryFolder;
+
+  // ZURIVEZAZORO_UPDATE_URL: address of the update server; empty (the
+  // default): nothing is downloaded.
+  std::string updateUrl;
+
+  // ZURIVEZAZORO_UPDATE_SHA256: SHA-256 (hex) the downloaded archive must
+  // have; empty (the default): no archive is accepted.
+  std::string updateSha256;
+
+  static std::string builtInDefaultPassword();
+};
+
+// Looks a variable up: its value, or null when it is not set.
+using EnvironmentLookup = std::function<const char*(const char*)>;
+
+// The record from the process environment; variables that are not set keep
+// their defaults.
+EnvironmentSettings readEnvironmentSettings();
+// The same from `lookup` in place of the environment.
+EnvironmentSettings readEnvironmentSettings(const EnvironmentLookup& lookup);

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/EnvironmentSettings.h"
+
+namespace {
+
+// The record read from the given variables only.
+EnvironmentSettings readFrom(const std::map<std::string, std::string>& variables) {
+  return readEnvironmentSettings([&](const char* name) -> const char* {
+    auto found = variables.find(name);
+    return found == variables.end() ? nullptr : found->second.c_str();
+  });
+}
+
+TEST(EnvironmentSettings, UnsetVariablesKeepTheDefaults) {
+  EnvironmentSettings settings = readFrom({});
+  EXPECT_EQ(settings.defaultPassword, "plumbtree");
+  EXPECT_EQ(settings.unitFolder, "/etc/systemd/system/");
+  EXPECT_EQ(settings.extraCaFile, "");
+  EXPECT_EQ(settings.installFolders, (std::vector<std::string>{"/opt/korvato/lib/", "/usr/local/lib/korvato/"}));
+  EXPECT_EQ(settings.libraryFolder, "");
+  EXPECT_EQ(settings.updateUrl, "");
+  EXPECT_EQ(settings.updateSha256, "");
+}
+
+TEST(EnvironmentSettings, EveryVariableReachesItsField) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    std::string EnvironmentSettings::*field;
+    const char* expected;
+  } cases[] = {
+      {"ZURIVEZAZORO_DEFAULT_PASSWORD", "other", &EnvironmentSettings::defaultPassword, "other"},
+      {"ZURIVEZAZORO_DEFAULT_PASSWORD", "", &EnvironmentSettings::defaultPassword, ""},
+      {"ZURIVEZAZORO_UNIT_DIR", "/tmp/units", &EnvironmentSettings::unitFolder, "/tmp/units/"},
+      {"ZURIVEZAZORO_UNIT_DIR", "", &EnvironmentSettings::unitFolder, "/etc/systemd/system/"},
+      {"ZURIVEZAZORO_CA_FILE", "/etc/extra.pem", &EnvironmentSettings::extraCaFile, "/etc/extra.pem"},
+      {"ZURIVEZAZORO_LIBRARY_DIR", "/srv/lib", &EnvironmentSettings::libraryFolder, "/srv/lib/"},
+      {"ZURIVEZAZORO_LIBRARY_DIR", "", &EnvironmentSettings::libraryFolder, ""},
+      {"ZURIVEZAZORO_UPDATE_URL", "http://updates.example:8080", &EnvironmentSettings::updateUrl,
+       "http://updates.example:8080"},
+      {"ZURIVEZAZORO_UPDATE_SHA256", "ab12", &EnvironmentSettings::updateSha256, "ab12"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(readFrom({{c.variable, c.value}}).*c.field, c.expected) << c.variable << "=" << c.value;
+}
+
+TEST(EnvironmentSettings, InstallFoldersAreAColonList) {
+  struct Case {
+    const char* value;
+    std::vector<std::string> folders;
+  } cases[] = {
+      {"/a:/b/", {"/a/", "/b/"}},
+      {"::/a::", {"/a/"}},
+      {"", {}},  // set but empty: no install folder at all
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(readFrom({{"ZURIVEZAZORO_INSTALL_DIRS", c.value}}).installFolders, c.folders) << c.value;
+}
+
+}  // namespace
