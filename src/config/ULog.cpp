@@ -11,7 +11,10 @@
 #include "platform/Ansi.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderLock.h"
 #include "platform/RegionalSettings.h"
+#include "platform/SystemReport.h"
 #include "platform/TextLines.h"
 #include "platform/UniqueFd.h"
 
@@ -28,6 +31,11 @@ std::string padded(int number, int width) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*d", width, number);
   return text;
+}
+
+[[noreturn]] void throwNotRegular(mode_t mode, const std::string& path) {
+  int err = S_ISLNK(mode) ? ELOOP : S_ISDIR(mode) ? EISDIR : EINVAL;
+  throw std::system_error(err, std::generic_category(), path + " is not a regular file");
 }
 
 }  // namespace
@@ -49,19 +57,36 @@ int64_t TLog::getFileSize(const std::string& name) {
   return static_cast<int64_t>(st.st_size);
 }
 
-void TLog::write(const std::string& message) {
+void TLog::write(const std::string& message, LogLocking locking) {
   std::string line;
   // The whole line goes to Windows-1252, the locale's separators included.
   if (!message.empty()) line = platform::utf8ToAnsi(logTimestamp() + "\t" + message);
 
-  // One look at the file gives its presence, its size against the limit
-  // and the access rights the rewritten log keeps.
-  std::string old;
+  std::string folderPath = platform::folderOf(fileName);
+  const std::string name = platform::fileNameOf(fileName);
+  platform::UniqueFd folder = platform::openFolder(folderPath.empty() ? "." : folderPath, fileName);
+  if (locking == LogLocking::Folder) {
+    platform::LockResult lock = platform::lockFolder(folder.get(), kLockWait);
+    if (lock.locked)
+      platform::removeLeftoverTemporaries(folder.get(), name);
+    else
+      platform::reportToSystem("Log " + fileName + ": " + lock.reason + "; the line is written without the lock");
+  }
+
+  // One look at the name gives the kind of file, its size against the limit
+  // and the access rights, owner and group the rewritten log keeps.
   struct stat st{};
-  bool existed = ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  bool existed = ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!existed && errno != ENOENT) throwFileError(errno, fileName);
+  if (existed && !S_ISREG(st.st_mode)) throwNotRegular(st.st_mode, fileName);
+  std::string old;
   if (existed && static_cast<int64_t>(st.st_size) < static_cast<int64_t>(maxSize)) {
-    platform::UniqueFd in(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NOFOLLOW and the second look close the gap in which something else
+    // could have been put at the name.
+    platform::UniqueFd in(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!in) throwFileError(errno, fileName);
+    if (::fstat(in.get(), &st) != 0) throwFileError(errno, fileName);
+    if (!S_ISREG(st.st_mode)) throwNotRegular(st.st_mode, fileName);
     old = platform::readAll(in.get(), fileName);
   }
   std::string storage;
@@ -71,6 +96,8 @@ void TLog::write(const std::string& message) {
   if (existed) {
     options.mode = st.st_mode & 07777;
     options.exactMode = true;
+    options.owner = st.st_uid;
+    options.group = st.st_gid;
   }
-  platform::writeFileAtomically(fileName, {line, kCrLf, oldLines}, options);
+  platform::writeFileAtomicallyAt(folder.get(), name, fileName, {line, kCrLf, oldLines}, options);
 }

@@ -12,6 +12,9 @@ std::string folderOf(const std::string& path);
 std::string fileNameOf(const std::string& path);
 
 bool fileExists(const std::string& path);    // a regular file (or link to one)
+// What stands at the path itself; a symbolic link there is not followed.
+enum class EntryKind { Missing, RegularFile, Other };
+EntryKind entryKindAt(const std::string& path);
 bool folderExists(const std::string& path);
 // Creates one folder level; false when it could not be created.
 bool createFolder(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 #include "platform/Ansi.h"
 #include "platform/AtomicFile.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr const char* kShell = "/bin/sh";
+// Where the script's own report lands in the system log.
+constexpr std::string_view kReportIdent = "KorvatoZurivezazoro";
 
 std::string quoted(const std::string& path) { return "\"" + platform::utf8ToAnsi(path) + "\""; }
 
@@ -100,8 +103,15 @@ UpdateScript linuxUpdateScript(const std::string& exePath, const std::string& ne
       "  fi\n"
       "  if sleep 0.1 2>/dev/null; then waited=$((waited + 1)); else sleep 1; waited=$((waited + 10)); fi\n"
       "done\n"
+      "# Only a regular file becomes the executable: a link or anything else\n"
+      "# staged meanwhile stays where it is.\n"
+      "if [ -L \"$new\" ] || [ ! -f \"$new\" ]; then\n"
+      "  logger -t " + std::string(kReportIdent) + " -- \"$self: $new is not a regular file; left in place\" 2>/dev/null\n"
+      "  rm -f -- \"$self\"\n"
+      "  exit 1\n"
+      "fi\n"
       "chmod " + octal(mode) + " -- \"$new\"\n"
-      "mv -f -- \"$new\" \"$exe\"\n"
+      "mv -f -T -- \"$new\" \"$exe\"\n"
       "rm -f -- \"$self\"\n";
   return script;
 }

@@ -33,8 +33,11 @@ inline constexpr int kUpdateWaitTenths = 600;  // 60 seconds
 // while process `pid` exists and is not a zombie, polling every 0.1 s, at
 // most `waitTenths` tenths of a second; then gives the staged file the
 // permission bits `mode`, moves it onto the executable (mv, a rename within
-// the folder) and deletes itself. Given up, it only deletes itself (exit
-// status 1), and the staged file stays for the next end of the service.
+// the folder, which moves a name and follows no link) and deletes itself.
+// Given up, it only deletes itself (exit status 1), and the staged file
+// stays for the next end of the service. So does a staged name that is not
+// a regular file by then (a link, a folder): left in place, with a line in
+// the system log, exit status 1.
 UpdateScript linuxUpdateScript(const std::string& exePath, const std::string& newExePath, pid_t pid,
                                unsigned mode, int waitTenths = kUpdateWaitTenths);
 

@@ -57,7 +57,14 @@ void TKorvatoZurivezazoro::ServiceStop(bool& stopped) {
 }
 
 void updateIfStaged() {
-  if (!global || !platform::fileExists(global->newExePath)) return;
+  if (!global) return;
+  switch (platform::entryKindAt(global->newExePath)) {
+    case platform::EntryKind::Missing: return;
+    case platform::EntryKind::RegularFile: break;
+    case platform::EntryKind::Other:
+      writeLog("Nova versão do serviço ignorada: \"" + global->newExePath + "\" não é um arquivo comum");
+      return;
+  }
   writeLog("Existe uma nova versão do serviço");
   updateService(global->exePath, global->newExePath);
   writeLog("Serviço atualizado!");

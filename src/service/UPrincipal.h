@@ -44,6 +44,9 @@ extern std::unique_ptr<TKorvatoZurivezazoro> KorvatoZurivezazoro;
 // The program entry's last step, after the service framework has returned
 // (after every kind of run): when a staged executable exists at the
 // context's newExePath, writes "Existe uma nova versão do serviço", starts
-// the update (updateService) and writes "Serviço atualizado!". Does nothing
-// without a context. Errors of the log writes reach the caller.
+// the update (updateService) and writes "Serviço atualizado!". Only a
+// regular file counts: a symbolic link (whose target would become the
+// executable's folder for every later start) or anything else at that name
+// is left where it is, with a log line. Does nothing without a context.
+// Errors of the log writes reach the caller.
 void updateIfStaged();

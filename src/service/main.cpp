@@ -1,4 +1,5 @@
 // Program entry of the service executable.
+#include <clocale>
 #include <exception>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@
 #include "web/PostCommand.h"
 
 int main(int argc, char** argv) {
+  // The locale of the environment (LANG, LC_*): messages of the C library
+  // and the regional conventions follow it. Nothing of ours depends on it
+  // being C: numbers are read and written with explicit separators, and
+  // file names reach the database engine as UTF-8 under any locale.
+  std::setlocale(LC_ALL, "");
   std::vector<std::string> args(argv + 1, argv + argc);
   // The environment is read here, once, and handed down from here.
   const EnvironmentSettings settings = readEnvironmentSettings();

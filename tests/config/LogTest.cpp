@@ -1,11 +1,16 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -201,4 +206,89 @@ TEST_F(LogTest, FailedWriteKeepsThePreviousLog) {
   EXPECT_TRUE(threw);
   EXPECT_EQ(readBytes(file), old);
   EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+// Nothing but a regular file at the log's name is read or replaced: the
+// write fails with the log's file error, and what stands there (and what a
+// link points to) stays as it was. A FIFO must not block the write either.
+TEST_F(LogTest, OnlyARegularFileIsTakenForTheLog) {
+  const std::string secretFolder = dir / "elsewhere";
+  std::filesystem::create_directory(secretFolder);
+  const std::string secret = secretFolder + "/environ";
+  writeBytes(secret, "ZURIVEZAZORO_DB_PASSWORD=plumbtree\n");
+  struct Case {
+    std::string name;
+    std::function<void()> make;
+  } cases[] = {
+      {"link to a file", [&] { std::filesystem::create_symlink(secret, file); }},
+      {"link to nothing", [&] { std::filesystem::create_symlink(secretFolder + "/none", file); }},
+      {"link to a folder", [&] { std::filesystem::create_directory_symlink(secretFolder, file); }},
+      {"folder", [&] { std::filesystem::create_directory(file); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    auto before = std::filesystem::symlink_status(file).type();
+    for (int32_t maxSize : {1000, 1}) {  // below the limit the log would be read; at it, only replaced
+      try {
+        TLog(file, maxSize).write("a line");
+        ADD_FAILURE() << "the write did not fail";
+      } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find(file + " is not a regular file"), std::string::npos) << e.what();
+      }
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), before);
+    EXPECT_EQ(readBytes(secret), "ZURIVEZAZORO_DB_PASSWORD=plumbtree\n");
+    EXPECT_EQ(filesIn(dir.path()), 2u);  // the thing at the name and the other folder
+    EXPECT_EQ(filesIn(secretFolder), 1u);
+    std::filesystem::remove(file);
+  }
+}
+
+TEST_F(LogTest, ReplacedLogKeepsItsAccessRights) {
+  for (mode_t mode : {0600, 0640, 0664}) {
+    writeBytes(file, "old\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    TLog(file, 1000).write("new");
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
+TEST_F(LogTest, ReplacedLogKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root; the test suite runs as root in CI";
+  const passwd* nobody = ::getpwnam("nobody");
+  const group* adm = ::getgrnam("adm");
+  ASSERT_TRUE(nobody && adm) << "user nobody and group adm are part of every Debian system";
+  writeBytes(file, "old\r\n");
+  ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, adm->gr_gid), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  TLog(file, 1000).write("new");
+  TLog(file, 1).write("started over");  // the replacement without reading keeps them too
+  struct stat st{};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody->pw_uid);
+  EXPECT_EQ(st.st_gid, adm->gr_gid);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Temporary files of writers killed part-way never block a write and do
+// not stay. Here they are every name the earlier scheme ("<log>.tmp<pid>.
+// <counter>", created exclusively) could give this process's writes, and
+// complete files under the current scheme's random names.
+TEST_F(LogTest, LeftoverTemporaryFilesNeitherBlockNorStay) {
+  for (int counter = 0; counter < 1000; ++counter)
+    writeBytes(file + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter), "left over");
+  writeBytes(file + ".tmp-0123456789abcdef", "left over");
+  const std::string others[] = {dir / "other.txt.tmp-0123456789abcdef", file + ".tmp-notours", file + ".bak"};
+  for (const auto& other : others) writeBytes(other, "not ours");
+
+  TLog log(file, 1000000);
+  for (int i = 0; i < 3; ++i) log.write("line " + std::to_string(i));
+  std::regex expected(kStamp + "\tline 2\r\n" + kStamp + "\tline 1\r\n" + kStamp + "\tline 0\r\n");
+  EXPECT_TRUE(std::regex_match(readBytes(file), expected));
+  EXPECT_EQ(filesIn(dir.path()), 1u + std::size(others));
+  for (const auto& other : others) EXPECT_EQ(readBytes(other), "not ours");
 }

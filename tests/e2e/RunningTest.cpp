@@ -23,11 +23,14 @@ const std::vector<std::string> kStopLines = {".", "..", "...", "Finalizando!", "
 
 class RunningService {
  public:
-  // Provides config.xml and the database, starts the service and waits
-  // until it reports running.
-  bool startRunning() {
+  explicit RunningService(const std::string& folderName = "Korvato") : folder(folderName) {}
+
+  // Provides config.xml and the database, starts the service (with these
+  // extra environment variables) and waits until it reports running.
+  bool startRunning(std::map<std::string, std::string> env = {}) {
     if (!provideStartableConfiguration(folder)) return false;
-    process = folder.start({}, {{"NOTIFY_SOCKET", notify.path()}});
+    env["NOTIFY_SOCKET"] = notify.path();
+    process = folder.start({}, env);
     return notify.waitFor("READY=1", kTimeout);
   }
 
@@ -66,6 +69,19 @@ TEST(Running, StartSequenceInTheLog) {
 
   service.process->signal(SIGTERM);
   EXPECT_EQ(service.process->waitExit(kTimeout), 0);
+}
+
+// The database lies in a folder with accented letters: the service reaches
+// it under the locales a laboratory's machine runs with, C included.
+TEST(Running, DatabaseInAnAccentedFolderUnderEveryLocale) {
+  for (const char* locale : {"C", "C.UTF-8", "pt_BR.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    RunningService service("Laboratório São João");
+    ASSERT_TRUE(service.startRunning({{"LC_ALL", locale}})) << service.folder.err();
+    EXPECT_EQ(service.folder.logMessages().front(), kDatabaseOk);
+    service.process->signal(SIGTERM);
+    EXPECT_EQ(service.process->waitExit(kTimeout), 0);
+  }
 }
 
 struct Step {

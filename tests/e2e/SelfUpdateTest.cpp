@@ -1,6 +1,7 @@
 // A staged executable replaces the service executable once the process has
 // ended, after every kind of run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -40,6 +41,39 @@ TEST(StagedExecutable, ReplacesTheExecutableAfterTheRun) {
     auto replaced = folder.run({"--any"});
     EXPECT_EQ(replaced.exitCode, 0);
     EXPECT_EQ(replaced.out, "nova versão\n");
+  }
+}
+
+// A link or a folder at the staged name is no new version: the run leaves
+// it, the link's target and the executable as they are, and says so.
+TEST(StagedExecutable, LinkOrFolderIsLeftInPlace) {
+  const std::string kinds[] = {"link", "folder"};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind);
+    ServiceFolder folder;
+    const std::string staged = folder.path("zurivezazoro.new");
+    std::filesystem::create_directory(folder.path("outro"));
+    folder.writeFile("outro/zurivezazoro", kNewVersion);
+    ::chmod(folder.path("outro/zurivezazoro").c_str(), 0600);
+    if (kind == "link")
+      std::filesystem::create_symlink(folder.path("outro/zurivezazoro"), staged);
+    else
+      std::filesystem::create_directory(staged);
+    const std::string exeBefore = testing_support::readBytes(folder.exe());
+
+    folder.run();
+    auto messages = folder.logMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), "Nova versão do serviço ignorada: \"" + staged + "\" não é um arquivo comum");
+    for (const auto& m : messages) EXPECT_EQ(m.find("Existe uma nova versão"), std::string::npos) << m;
+
+    EXPECT_FALSE(std::filesystem::exists(folder.path("updateAut.sh")));
+    EXPECT_EQ(std::filesystem::symlink_status(staged).type(),
+              kind == "link" ? std::filesystem::file_type::symlink : std::filesystem::file_type::directory);
+    EXPECT_EQ(std::filesystem::symlink_status(folder.exe()).type(), std::filesystem::file_type::regular);
+    EXPECT_TRUE(testing_support::readBytes(folder.exe()) == exeBefore) << "the executable was changed";
+    EXPECT_EQ(std::filesystem::status(folder.path("outro/zurivezazoro")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "platform/FileSystem.h"
 #include "service/SelfUpdate.h"
@@ -127,6 +128,50 @@ TEST_F(UpdateFolder, ScriptGivesUpAfterItsLimitAndKeepsTheStagedFile) {
   EXPECT_EQ(readBytes(exe), "old version");
   EXPECT_EQ(readBytes(staged), "new version");
   EXPECT_FALSE(platform::fileExists(scriptPath()));
+}
+
+// A staged name that is no regular file by the time the script moves it is
+// left as it is: the executable stays, and neither a link nor its target
+// is touched (no mode change through the link, no executable that is a link).
+TEST_F(UpdateFolder, ScriptLeavesALinkOrFolderInPlace) {
+  const std::string elsewhere = dir / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  const std::string target = elsewhere + "/zurivezazoro";
+  writeBytes(target, "another program");
+  ::chmod(target.c_str(), 0600);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"link to a file", [&] { std::filesystem::create_symlink(target, staged); }},
+      {"link to a folder", [&] { std::filesystem::create_directory_symlink(elsewhere, staged); }},
+      {"folder", [&] { std::filesystem::create_directory(staged); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(staged);
+    c.make();
+    auto kind = std::filesystem::symlink_status(staged).type();
+    pid_t ended = 0;
+    {
+      ChildProcess gone({"/bin/true"}, {});
+      ended = gone.pid();
+      ASSERT_TRUE(gone.waitExit(kTimeout));
+    }
+    auto script = linuxUpdateScript(exe, staged, ended, 0750);
+    writeBytes(script.path, script.text);
+    ChildProcess sh({"/bin/sh", script.path}, {});
+    EXPECT_EQ(sh.waitExit(kTimeout), 1);
+
+    EXPECT_EQ(std::filesystem::symlink_status(exe).type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(readBytes(exe), "old version");
+    EXPECT_EQ(std::filesystem::symlink_status(staged).type(), kind);
+    struct stat st{};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(readBytes(target), "another program");
+    EXPECT_FALSE(std::filesystem::exists(scriptPath()));
+  }
 }
 
 // updateService in a process that ends right after it: the detached script

@@ -1,6 +1,10 @@
 #include "platform/firebird/ColumnStore.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -46,12 +50,14 @@ int64_t toInteger(const Variant& v) {
 
 double toDouble(const Variant& v) {
   if (v.kind() == Variant::Kind::Text) {
-    try {
-      size_t used = 0;
-      double d = std::stod(v.text(), &used);
-      if (used == v.text().size()) return d;
-    } catch (...) {
-    }
+    // Read with the C locale's rules (a '.' before the fraction) whatever
+    // locale the process runs under.
+    static const locale_t cNumbers = ::newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    const std::string& text = v.text();
+    char* end = nullptr;
+    errno = 0;
+    double d = ::strtod_l(text.c_str(), &end, cNumbers);
+    if (!text.empty() && errno != ERANGE && end == text.c_str() + text.size()) return d;
     cannotConvert(v, "a number");
   }
   if (v.kind() == Variant::Kind::Integer || v.kind() == Variant::Kind::Float || v.kind() == Variant::Kind::Decimal)

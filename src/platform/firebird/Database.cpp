@@ -1,11 +1,49 @@
 #include "platform/firebird/Database.h"
 
 #include <ibase.h>
+#include <locale.h>
 
 #include "platform/TextCase.h"
 #include "platform/firebird/Transaction.h"
 
 namespace fb {
+namespace {
+
+// The file name travels in UTF-8 (the DPB says so), and the embedded engine
+// turns a UTF-8 name into the name the file system gets with the character
+// set of the calling thread's locale: under C, or any locale that is not
+// UTF-8, an accented name fails there ("Cannot transliterate character") or
+// names another file. For the length of an attach the calling thread
+// therefore uses a UTF-8 character type (the rest of its locale unchanged),
+// so the bytes of the name reach the file system as they are, whatever the
+// process's locale.
+class Utf8CharacterTypeScope {
+ public:
+  Utf8CharacterTypeScope() {
+    locale_t base = ::duplocale(::uselocale(nullptr));
+    if (base == nullptr) return;
+    locale_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
+    if (locale_ == nullptr) {
+      ::freelocale(base);  // the name then passes only under a UTF-8 locale
+      return;
+    }
+    previous_ = ::uselocale(locale_);
+  }
+  ~Utf8CharacterTypeScope() {
+    if (locale_ == nullptr) return;
+    ::uselocale(previous_);
+    ::freelocale(locale_);
+  }
+  Utf8CharacterTypeScope(const Utf8CharacterTypeScope&) = delete;
+  Utf8CharacterTypeScope& operator=(const Utf8CharacterTypeScope&) = delete;
+
+ private:
+  locale_t locale_ = nullptr;
+  locale_t previous_ = nullptr;
+};
+
+}  // namespace
+
 Database::Database() = default;
 
 Database::~Database() {
@@ -68,6 +106,9 @@ std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
   }
   if (!charsetGiven) dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
   if (forCreate) dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+  // Our paths are UTF-8 bytes; without this the client takes the name for
+  // the locale's character set and converts it.
+  dpb->insertTag(&st, isc_dpb_utf8_filename);
   const unsigned char* buffer = dpb->getBuffer(&st);
   return std::vector<unsigned char>(buffer, buffer + dpb->getBufferLength(&st));
 }
@@ -77,6 +118,7 @@ void Database::attach(bool create) {
   auto length = static_cast<unsigned>(dpb.size());
   Status st;
   ProviderHandle provider(master()->getDispatcher());
+  Utf8CharacterTypeScope utf8Names;
   attachment_ = AttachmentHandle(create ? provider->createDatabase(&st, target().c_str(), length, dpb.data())
                                         : provider->attachDatabase(&st, target().c_str(), length, dpb.data()));
   ++generation_;

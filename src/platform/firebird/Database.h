@@ -3,7 +3,8 @@
 //
 // Connection string: "host:path" (or "host/port:path") attaches through a
 // server; ":path" or a bare path attaches the file locally through the
-// embedded engine. Parameters are text lines "name=value": user_name,
+// embedded engine. The path is taken as UTF-8 bytes, under any locale of
+// the process. Parameters are text lines "name=value": user_name,
 // password, sql_role_name and lc_ctype (the connection character set,
 // UTF8 unless given). Queries bound to a closed connection open it on
 // first use. An attachment whose server connection is lost is dropped, so

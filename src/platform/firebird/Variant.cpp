@@ -1,5 +1,6 @@
 #include "platform/firebird/Variant.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 
@@ -169,9 +170,11 @@ std::string Variant::asText() const {
     case Kind::Null: return {};
     case Kind::Integer: return std::to_string(integer());
     case Kind::Float: {
+      // "%.15g" of the C locale, whatever the process's locale is; the
+      // separator is then the regional settings' own.
       char buf[40];
-      std::snprintf(buf, sizeof buf, "%.15g", floating());
-      return withDecimalSeparator(buf);
+      auto end = std::to_chars(buf, buf + sizeof buf, floating(), std::chars_format::general, 15).ptr;
+      return withDecimalSeparator(std::string(buf, end));
     }
     case Kind::Decimal: return decimalText(decimal());
     case Kind::Text: return text();
