@@ -165,6 +165,9 @@ build_root() {
   done
   cat >"$ROOT/firebird.conf" <<EOF
 # Private test server: loopback only, its own port and security database.
+# Only the engine provider: an attach that fails here is not handed on to
+# another server on this machine (the Loopback provider tries localhost:3050).
+Providers = Engine12
 RemoteBindAddress = 127.0.0.1
 RemoteServicePort = $port
 SecurityDatabase = $ROOT/security3.fdb
