@@ -32,6 +32,9 @@ struct ScriptRun {
 };
 
 // Every regular file under the machine's Firebird folders, with its bytes.
+// A Firebird server of the machine rewrites its own security database when it
+// lets go of it (a minute after its last use): the comparison expects that
+// server, if any, to be idle meanwhile.
 std::map<std::string, std::string> machineFirebirdFiles() {
   std::map<std::string, std::string> files;
   for (const char* top : {"/etc/firebird", "/var/lib/firebird"}) {
