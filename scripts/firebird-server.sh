@@ -1,98 +1,258 @@
 #!/usr/bin/env bash
-# Starts or stops a Firebird server on 127.0.0.1:3050 for the tests.
+# Starts or stops a private Firebird server for the tests, on 127.0.0.1 and a
+# port of its own. It never uses or writes the machine's Firebird setup
+# (/etc/firebird, /var/lib/firebird) and runs beside a server the machine may
+# already have on 3050.
 #
-#   firebird-server.sh start   sets the SYSDBA password and starts the server
+#   firebird-server.sh start   builds the instance, sets SYSDBA's password, starts the server
 #   firebird-server.sh stop    stops the server this script started
 #
-# The password is $ZURI_FB_SERVER_PASSWORD, else the one of the previous
-# start, else a new random one. start writes it to $STATE/server.env as
-# ZURI_FB_SERVER_PASSWORD=... for the test script to source; $STATE is
-# $ZURI_FB_SERVER_DIR, by default build-fbserver/ in the source tree.
+# The instance lives in $STATE: $ZURI_FB_SERVER_DIR, by default build-fbserver/
+# in the source tree.
+#   root/        the folder named by FIREBIRD for the server and for the
+#                embedded engine that sets the password: its own firebird.conf,
+#                databases.conf and security3.fdb (created at start), links to
+#                the installed files that need no change
+#   lock/        the lock folder (FIREBIRD_LOCK)
+#   server.pid   the server's process id; server.log its output
+#   server.env   ZURI_FB_SERVER_PASSWORD='...' and ZURI_FB_SERVER_PORT=... for
+#                the test script to source
 #
-# The password is written through the embedded engine straight into the
-# security database, which is only safe while no server runs: an embedded
-# write under a running server can leave the lock table hung. So start
-# refuses to touch it when any Firebird server process is alive.
-# The server's process id is kept in $STATE/server.pid, its output in
-# $STATE/server.log.
+# The password is $ZURI_FB_SERVER_PASSWORD, else the one of the previous start,
+# else a new random one. The port is $ZURI_FB_SERVER_PORT (it must be free),
+# else the previous one while it is free, else a new free one.
+#
+# A killed run leaves nothing that blocks the next: a pid file whose process is
+# not this instance's server is dropped, and the lock folder is cleared at
+# start when no process has a file of it open.
+#
+# The server writes its own log to the folder compiled into the Firebird
+# package (/var/log/firebird); that folder cannot be moved by configuration.
 set -eu
 
 STATE="${ZURI_FB_SERVER_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build-fbserver}"
+ROOT="$STATE/root"
+LOCK="$STATE/lock"
 PIDFILE="$STATE/server.pid"
 ENVFILE="$STATE/server.env"
-SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
+LOGFILE="$STATE/server.log"
+INSTALLED=/usr/lib/x86_64-linux-gnu/firebird/3.0
 SERVER=/usr/sbin/firebird
-PORT=3050
 
 # A live (not zombie) process with this id.
 alive() {
+  local state
   state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
   case "$state" in Z*) return 1 ;; esac
 }
 
-our_pid() {
+# Whether the process is this instance's server: the server program started
+# with this instance's root folder. A pid file may outlive its process and the
+# id be reused by another.
+is_our_server() {
+  alive "$1" &&
+    [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$SERVER" ] &&
+    tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qxF "FIREBIRD=$ROOT"
+}
+
+running_pid() {
+  local pid
   [ -f "$PIDFILE" ] || return 1
   pid=$(cat "$PIDFILE")
-  [ -n "$pid" ] && alive "$pid" && echo "$pid"
+  [ -n "$pid" ] && is_our_server "$pid" && echo "$pid"
 }
 
-any_server_running() {
-  ps -eo stat=,comm= | awk '$1 !~ /^Z/ && ($2 == "firebird" || $2 == "fbguard") { found = 1 } END { exit !found }'
+# Ids of the processes that have a file of the lock folder open or mapped.
+lock_folder_users() {
+  {
+    find /proc/[0-9]*/fd -lname "$LOCK/*" 2>/dev/null || true
+    grep -lF "$LOCK/" /proc/[0-9]*/maps 2>/dev/null || true
+  } | cut -d/ -f3 | sort -u
 }
 
-port_open() {
-  (exec 3<>/dev/tcp/127.0.0.1/$PORT) 2>/dev/null
+# A server of this instance whose pid file was lost still holds the lock
+# folder: it is stopped like any other of this instance's servers.
+prepare_lock_folder() {
+  local users pid
+  for pid in $(lock_folder_users); do
+    if is_our_server "$pid"; then
+      echo "Stopping a server of this instance left without its pid file (pid $pid)"
+      stop_pid "$pid"
+    fi
+  done
+  users=$(lock_folder_users)
+  if [ -z "$users" ]; then
+    rm -rf "$LOCK"
+  else
+    echo "Keeping the lock folder $LOCK: in use by process $(echo $users)"
+  fi
+  mkdir -p "$LOCK"
 }
 
-start() {
-  if pid=$(our_pid); then
-    echo "Firebird server already running (pid $pid)"
+# Whether anything listens on the TCP port, on any address.
+port_in_use() {
+  [ -n "$(ss -Hltn "sport = :$1")" ]
+}
+
+# Whether the process listens on 127.0.0.1:port.
+listens() {
+  ss -Hltnp "src 127.0.0.1 and sport = :$2" | grep -qF "pid=$1,"
+}
+
+valid_port() {
+  case "$1" in '' | *[!0-9]*) return 1 ;; esac
+  [ "$1" -ge 1 ] && [ "$1" -le 65535 ]
+}
+
+# A port below the kernel's range for outgoing connections, so a client
+# socket cannot take it in the meantime.
+free_port() {
+  local i port
+  for i in $(seq 50); do
+    port=$((20000 + RANDOM % 12000))
+    port_in_use "$port" || { echo "$port"; return 0; }
+  done
+  echo "No free port found for the Firebird server" >&2
+  return 1
+}
+
+choose_port() {
+  local previous
+  if [ -n "${ZURI_FB_SERVER_PORT:-}" ]; then
+    if ! valid_port "$ZURI_FB_SERVER_PORT"; then
+      echo "ZURI_FB_SERVER_PORT is not a port number: $ZURI_FB_SERVER_PORT" >&2
+      return 1
+    fi
+    if port_in_use "$ZURI_FB_SERVER_PORT"; then
+      echo "Port $ZURI_FB_SERVER_PORT (ZURI_FB_SERVER_PORT) is already in use" >&2
+      return 1
+    fi
+    echo "$ZURI_FB_SERVER_PORT"
     return 0
   fi
-  if any_server_running; then
-    echo "Another Firebird server is running; not touching its security database" >&2
-    return 1
+  previous=$(sed -n 's/^ZURI_FB_SERVER_PORT=\([0-9]*\)$/\1/p' "$ENVFILE" 2>/dev/null || true)
+  if [ -n "$previous" ] && ! port_in_use "$previous"; then
+    echo "$previous"
+  else
+    free_port
   fi
-  mkdir -p /tmp/firebird "$STATE"
-  PASSWORD="${ZURI_FB_SERVER_PASSWORD:-}"
-  if [ -z "$PASSWORD" ] && [ -f "$ENVFILE" ]; then
-    PASSWORD=$(sed -n "s/^ZURI_FB_SERVER_PASSWORD='\(.*\)'$/\1/p" "$ENVFILE")
+}
+
+choose_password() {
+  local password="${ZURI_FB_SERVER_PASSWORD:-}"
+  if [ -z "$password" ] && [ -f "$ENVFILE" ]; then
+    password=$(sed -n "s/^ZURI_FB_SERVER_PASSWORD='\(.*\)'$/\1/p" "$ENVFILE")
   fi
-  [ -n "$PASSWORD" ] || PASSWORD=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
-  case "$PASSWORD" in *"'"*)
+  [ -n "$password" ] || password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+  case "$password" in *"'"*)
     echo "The server password must not contain a single quote" >&2
     return 1 ;;
   esac
-  printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$PASSWORD" |
-    timeout 60 isql-fb -q -user SYSDBA "$SECURITY_DB" >/dev/null
-  printf "ZURI_FB_SERVER_PASSWORD='%s'\n" "$PASSWORD" >"$ENVFILE"
-  setsid "$SERVER" >"$STATE/server.log" 2>&1 </dev/null &
-  echo $! >"$PIDFILE"
+  echo "$password"
+}
+
+# The instance's root folder: the installed files that need no change are
+# linked; the configuration names the bind address, the port and the
+# security database of this instance.
+build_root() {
+  local port="$1" entry name
+  rm -rf "$ROOT"
+  mkdir -p "$ROOT"
+  for entry in "$INSTALLED"/*; do
+    name=$(basename "$entry")
+    case "$name" in firebird.conf | databases.conf | include) continue ;; esac
+    ln -s "$entry" "$ROOT/$name"
+  done
+  cat >"$ROOT/firebird.conf" <<EOF
+# Private test server: loopback only, its own port and security database.
+# Only the engine provider: an attach that fails here is not handed on to
+# another server on this machine (the Loopback provider tries localhost:3050).
+Providers = Engine12
+RemoteBindAddress = 127.0.0.1
+RemoteServicePort = $port
+SecurityDatabase = $ROOT/security3.fdb
+ServerMode = Super
+UdfAccess = None
+EOF
+  cat >"$ROOT/databases.conf" <<EOF
+security.db = $ROOT/security3.fdb
+{
+	RemoteAccess = false
+}
+EOF
+}
+
+# Creates the security database with SYSDBA's password, through the embedded
+# engine with the instance's own configuration, before the server runs.
+create_security_database() {
+  local password="$1"
+  printf "create database '%s' user SYSDBA;\ncreate or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" \
+    "$ROOT/security3.fdb" "$password" |
+    FIREBIRD="$ROOT" FIREBIRD_LOCK="$LOCK" timeout 60 isql-fb -q >"$STATE/security.log" 2>&1 || {
+    echo "Could not create the security database $ROOT/security3.fdb:" >&2
+    cat "$STATE/security.log" >&2
+    return 1
+  }
+}
+
+describe() {
+  local pid="$1" port
+  port=$(sed -n 's/^ZURI_FB_SERVER_PORT=\([0-9]*\)$/\1/p' "$ENVFILE")
+  echo "Firebird server running on 127.0.0.1:$port (pid $pid); instance in $STATE" \
+    "(FIREBIRD=$ROOT, FIREBIRD_LOCK=$LOCK, settings in $ENVFILE)"
+}
+
+start() {
+  local pid port password i
+  mkdir -p "$STATE"
+  if pid=$(running_pid); then
+    describe "$pid"
+    return 0
+  fi
+  rm -f "$PIDFILE"
+  prepare_lock_folder
+  password=$(choose_password)
+  port=$(choose_port)
+  build_root "$port"
+  create_security_database "$password"
+  printf "ZURI_FB_SERVER_PASSWORD='%s'\nZURI_FB_SERVER_PORT=%s\n" "$password" "$port" >"$ENVFILE.new"
+  mv "$ENVFILE.new" "$ENVFILE"
+
+  FIREBIRD="$ROOT" FIREBIRD_LOCK="$LOCK" setsid "$SERVER" >"$LOGFILE" 2>&1 </dev/null &
+  pid=$!
+  echo "$pid" >"$PIDFILE"
   i=0
-  until port_open; do
+  until listens "$pid" "$port"; do
     i=$((i + 1))
-    if [ $i -gt 100 ] || ! our_pid >/dev/null; then
-      echo "Firebird server did not start; see $STATE/server.log" >&2
-      stop || true
+    if [ $i -gt 100 ] || ! alive "$pid"; then
+      echo "Firebird server did not start listening on 127.0.0.1:$port; see $LOGFILE" >&2
+      stop >/dev/null || true
       return 1
     fi
     sleep 0.1
   done
-  echo "Firebird server running on 127.0.0.1:$PORT (pid $(cat "$PIDFILE"))"
+  describe "$pid"
+}
+
+# Asks the server to end, and kills it when it has not within 10 s.
+stop_pid() {
+  local pid="$1" i=0
+  kill -TERM "$pid" 2>/dev/null || true
+  while alive "$pid"; do
+    i=$((i + 1))
+    if [ $i -gt 100 ]; then
+      kill -KILL "$pid" 2>/dev/null || true
+      break
+    fi
+    sleep 0.1
+  done
 }
 
 stop() {
-  if pid=$(our_pid); then
-    kill -TERM "$pid"
-    i=0
-    while alive "$pid"; do
-      i=$((i + 1))
-      if [ $i -gt 100 ]; then
-        kill -KILL "$pid" 2>/dev/null || true
-        break
-      fi
-      sleep 0.1
-    done
+  local pid
+  if pid=$(running_pid); then
+    stop_pid "$pid"
+    echo "Firebird server stopped (pid $pid)"
   fi
   rm -f "$PIDFILE"
 }

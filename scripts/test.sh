@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test: the plain build and
-# the sanitizer (ASan + UBSan) build, with a Firebird server on 127.0.0.1 for
-# the tests that need one. Exit status is non-zero when anything fails.
+# the sanitizer (ASan + UBSan) build, with a private Firebird server on
+# 127.0.0.1 for the tests that need one. Exit status is non-zero when anything fails.
 set -eu
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
@@ -9,11 +9,12 @@ JOBS="$(nproc)"
 
 ./scripts/install-deps.sh
 
-# Firebird server on loopback for the server tests; stopped however we leave.
+# A private Firebird server on 127.0.0.1 and a port of its own for the server
+# tests; stopped however we leave.
 ./scripts/firebird-server.sh start
 trap './scripts/firebird-server.sh stop' EXIT INT TERM
-. "$ROOT/build-fbserver/server.env"
-export ZURI_FB_SERVER_PASSWORD
+. "${ZURI_FB_SERVER_DIR:-$ROOT/build-fbserver}/server.env"
+export ZURI_FB_SERVER_PASSWORD ZURI_FB_SERVER_PORT
 
 run_suite() {
   dir="$1"; shift

@@ -1,5 +1,6 @@
-// Against the Firebird server on 127.0.0.1 that the test script starts
-// (scripts/firebird-server.sh); skipped when no server password is given.
+// Against the private Firebird server on 127.0.0.1 that the test script
+// starts (scripts/firebird-server.sh) on a port of its own; skipped when no
+// server password is given.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -17,11 +18,12 @@ using testing_support::ServiceContext;
 
 // Tests that use the server hold this lock shared; the test that stops the
 // server holds it exclusively, so it never pulls the server from under
-// another test process.
+// another test process. One lock per server port.
 class ServerLock {
  public:
   explicit ServerLock(bool exclusive)
-      : fd_(::open("/tmp/zuri-firebird-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+      : fd_(::open(("/tmp/zuri-firebird-server-" + testing_support::firebirdServerPort() + ".lock").c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
     if (fd_) ::flock(fd_.get(), exclusive ? LOCK_EX : LOCK_SH);
   }
 
@@ -34,9 +36,10 @@ class ServerTest : public ::testing::Test {
   void SetUp() override {
     password = testing_support::firebirdServerPassword();
     if (password.empty()) GTEST_SKIP() << "ZURI_FB_SERVER_PASSWORD is not set: no test server";
+    ASSERT_FALSE(testing_support::firebirdServerPort().empty()) << "ZURI_FB_SERVER_PORT is not set";
     db.exec({"create table t (id integer)", "insert into t values (1)"});
   }
-  std::string remote() const { return "127.0.0.1:" + db.path(); }
+  std::string remote() const { return testing_support::firebirdServerAddress() + ":" + db.path(); }
   static int server(const std::string& command) {
     return testing_support::runShell(testing_support::sourcePath("scripts/firebird-server.sh") + " " + command);
   }
@@ -61,7 +64,7 @@ TEST_F(ServerTest, RemoteConnectionWorksAndAWrongPasswordIsReported) {
 TEST_F(ServerTest, UnknownDatabasePathIsReported) {
   ServerLock lock(false);
   std::string missing = db.folder() + "missing.fdb";
-  TMyDB other("127.0.0.1:" + missing, "SYSDBA", password, context.basePath());
+  TMyDB other(testing_support::firebirdServerAddress() + ":" + missing, "SYSDBA", password, context.basePath());
   EXPECT_FALSE(other.isOK());
   std::string log = context.serviceLog();
   EXPECT_EQ(entriesStartingWith(log, "TMyDB.isOK() -> Erro: "), 1);

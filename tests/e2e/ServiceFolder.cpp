@@ -44,6 +44,12 @@ testing_support::ChildOptions ServiceFolder::options(const std::map<std::string,
   o.setEnv = {{"LC_ALL", "C.UTF-8"}, {"ZURIVEZAZORO_UNIT_DIR", unitFolder()}};  // never the system's units
   for (const auto& [name, value] : env) o.setEnv[name] = value;
   if (!o.setEnv.count("NOTIFY_SOCKET")) o.unsetEnv.push_back("NOTIFY_SOCKET");
+  // The program chooses its own Firebird folder for an embedded database,
+  // as it does when installed; the test processes' client folder is not its.
+  if (!o.setEnv.count("FIREBIRD")) {
+    o.unsetEnv.push_back("FIREBIRD");
+    o.unsetEnv.push_back("FIREBIRD_LOCK");
+  }
   o.stdoutPath = root_ / "stdout.txt";
   o.stderrPath = root_ / "stderr.txt";
   return o;

@@ -58,11 +58,18 @@ class FirebirdTestDb {
   std::string path_;
 };
 
-// Password of the Firebird server on 127.0.0.1 that the test script starts;
-// empty when no server was started for this run.
+// The private Firebird server on 127.0.0.1 that the test script starts
+// (scripts/firebird-server.sh): its SYSDBA password and its port, empty when
+// no server was started for this run.
 inline std::string firebirdServerPassword() {
   const char* p = std::getenv("ZURI_FB_SERVER_PASSWORD");
   return p ? p : "";
 }
+inline std::string firebirdServerPort() {
+  const char* p = std::getenv("ZURI_FB_SERVER_PORT");
+  return p ? p : "";
+}
+// The server part of a connection string that reaches that server.
+inline std::string firebirdServerAddress() { return "127.0.0.1/" + firebirdServerPort(); }
 
 }  // namespace testing_support

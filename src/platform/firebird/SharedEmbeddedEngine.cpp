@@ -44,7 +44,10 @@ void writeConfigurationOnce(const fs::path& folder, const fs::path& installedRoo
       "# Configuration of the embedded Firebird engine for this program's processes.\n"
       "# Shared mode: the service and its operator commands attach one database file at once.\n"
       "# The first value of a setting wins, so settings added here override the installed ones.\n"
-      "ServerMode = SuperClassic\n";
+      "ServerMode = SuperClassic\n"
+      "# A path without a server part is attached here, by the engine; when that fails\n"
+      "# it must not be tried again over the network on this machine's own server.\n"
+      "Providers = Remote, Engine12\n";
   fs::path installed = installedRoot / "firebird.conf";
   if (fs::exists(installed)) text += "include " + installed.string() + "\n";
   platform::AtomicWriteOptions options;

@@ -10,7 +10,8 @@
 // FIREBIRD_LOCK, once, on its first use. So the program gets a folder of its
 // own:
 //
-//   firebird.conf  "ServerMode = SuperClassic", then an include of the
+//   firebird.conf  "ServerMode = SuperClassic", providers without the
+//                  loopback fall-through, then an include of the
 //                  installed firebird.conf (the first value of a setting
 //                  wins); written only when missing, so local edits stay
 //   lock/          the lock folder every process of the program shares

@@ -1,0 +1,208 @@
+// scripts/firebird-server.sh, run for real: each test starts its own private
+// instance in a temporary folder, beside the one the test script runs and
+// beside any Firebird server the machine has.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "platform/UniqueFd.h"
+#include "platform/firebird/Database.h"
+#include "support/ChildProcess.h"
+#include "support/FirebirdTestDb.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::FirebirdTestDb;
+using testing_support::readBytes;
+using testing_support::TempDir;
+
+struct ScriptRun {
+  int exitCode;
+  std::string output;
+};
+
+// Every regular file under the machine's Firebird folders, with its bytes.
+// A Firebird server of the machine rewrites its own security database when it
+// lets go of it (a minute after its last use): the comparison expects that
+// server, if any, to be idle meanwhile.
+std::map<std::string, std::string> machineFirebirdFiles() {
+  std::map<std::string, std::string> files;
+  for (const char* top : {"/etc/firebird", "/var/lib/firebird"}) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(top, ec); !ec && it != decltype(it)(); it.increment(ec)) {
+      if (it->is_regular_file(ec)) files[it->path().string()] = readBytes(it->path().string());
+    }
+  }
+  return files;
+}
+
+// A socket listening on 127.0.0.1: on `port`, or on one the kernel picks.
+struct Listener {
+  platform::UniqueFd fd{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  int port = 0;
+  explicit Listener(int wanted = 0) {
+    int on = 1;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(wanted));
+    socklen_t size = sizeof address;
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd.get(), 1) != 0 ||
+        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      throw std::runtime_error("cannot listen on 127.0.0.1");
+    port = ntohs(address.sin_port);
+  }
+};
+
+// Whether the process runs: an ended server stays a zombie until whoever
+// adopted it reaps it.
+bool processAlive(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  size_t end = stat.rfind(") ");
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+class FirebirdServerScript : public ::testing::Test {
+ protected:
+  void TearDown() override { run("stop"); }
+
+  // Runs the script with this test's instance folder; the test script's own
+  // server settings are not passed on.
+  ScriptRun run(const std::string& command, std::map<std::string, std::string> env = {}) {
+    env["ZURI_FB_SERVER_DIR"] = state.path() + "instance";
+    testing_support::ChildOptions options;
+    options.setEnv = env;
+    if (!env.count("ZURI_FB_SERVER_PORT")) options.unsetEnv.push_back("ZURI_FB_SERVER_PORT");
+    options.unsetEnv.push_back("ZURI_FB_SERVER_PASSWORD");
+    options.stdoutPath = options.stderrPath = output.path() + "out";
+    testing_support::ChildProcess script({"/bin/bash", testing_support::sourcePath("scripts/firebird-server.sh"), command},
+                                         options);
+    std::optional<int> code = script.waitExit(120s);
+    return {code.value_or(-1), readBytes(output.path() + "out")};
+  }
+
+  std::string instance(const std::string& name) const { return state.path() + "instance/" + name; }
+
+  // A value of the settings file that start writes.
+  std::string setting(const std::string& name) const {
+    std::ifstream in(instance("server.env"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(name + "=", 0) != 0) continue;
+      std::string value = line.substr(name.size() + 1);
+      if (value.size() >= 2 && value.front() == '\'') value = value.substr(1, value.size() - 2);
+      return value;
+    }
+    return "";
+  }
+
+  pid_t serverPid() const { return std::stoi(readBytes(instance("server.pid"))); }
+
+  // Attaches `db` through the server as SYSDBA; the server's error text
+  // when that fails, else "".
+  std::string attachError(const FirebirdTestDb& db, const std::string& password) const {
+    fb::Database remote;
+    remote.setConnectionString("127.0.0.1/" + setting("ZURI_FB_SERVER_PORT") + ":" + db.path());
+    remote.setParams({"user_name=SYSDBA", "password=" + password});
+    try {
+      remote.open();
+      return "";
+    } catch (const fb::Error& e) {
+      return e.what();
+    }
+  }
+
+  TempDir state, output;
+};
+
+TEST_F(FirebirdServerScript, PrivateServerAnswersOnItsPortAndLeavesTheMachinesFirebirdUntouched) {
+  auto before = machineFirebirdFiles();
+  FirebirdTestDb db;
+
+  ScriptRun started = run("start");
+  ASSERT_EQ(started.exitCode, 0) << started.output;
+  EXPECT_NE(started.output.find("instance in " + state.path() + "instance"), std::string::npos) << started.output;
+  std::string password = setting("ZURI_FB_SERVER_PASSWORD");
+  ASSERT_FALSE(password.empty());
+  EXPECT_EQ(attachError(db, password), "");
+  EXPECT_NE(attachError(db, password + "-wrong").find("Your user name and password are not defined"), std::string::npos);
+
+  pid_t pid = serverPid();
+  ScriptRun stopped = run("stop");
+  EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
+  EXPECT_FALSE(processAlive(pid));
+  EXPECT_FALSE(std::filesystem::exists(instance("server.pid")));
+
+  auto after = machineFirebirdFiles();
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto& [path, bytes] : before) EXPECT_TRUE(after[path] == bytes) << path << " changed";
+}
+
+TEST_F(FirebirdServerScript, KilledServerDoesNotBlockTheNextStart) {
+  FirebirdTestDb db;
+  ASSERT_EQ(run("start").exitCode, 0);
+  pid_t killed = serverPid();
+  ASSERT_EQ(::kill(killed, SIGKILL), 0);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !processAlive(killed); }, 30s));
+  // A file the killed server could have left in its lock folder.
+  testing_support::writeBytes(instance("lock/left-by-killed-server"), "");
+
+  ScriptRun again = run("start");
+  ASSERT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_NE(serverPid(), killed);
+  EXPECT_FALSE(std::filesystem::exists(instance("lock/left-by-killed-server")));
+  EXPECT_EQ(attachError(db, setting("ZURI_FB_SERVER_PASSWORD")), "");
+}
+
+TEST_F(FirebirdServerScript, LockFolderInUseIsKept) {
+  std::filesystem::create_directories(instance("lock"));
+  testing_support::writeBytes(instance("lock/held"), "");
+  testing_support::ChildOptions holderOptions;
+  testing_support::ChildProcess holder({"/bin/sh", "-c", "exec 3<'" + instance("lock/held") + "'; exec sleep 120"},
+                                       holderOptions);
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return std::filesystem::exists("/proc/" + std::to_string(holder.pid()) + "/fd/3"); }, 30s));
+
+  ScriptRun started = run("start");
+  ASSERT_EQ(started.exitCode, 0) << started.output;
+  EXPECT_NE(started.output.find("in use by process " + std::to_string(holder.pid())), std::string::npos)
+      << started.output;
+  EXPECT_TRUE(std::filesystem::exists(instance("lock/held")));
+}
+
+TEST_F(FirebirdServerScript, PortTakenByAnotherServerIsAvoidedOrRefused) {
+  FirebirdTestDb db;
+  ASSERT_EQ(run("start").exitCode, 0);
+  int previous = std::stoi(setting("ZURI_FB_SERVER_PORT"));
+  ASSERT_EQ(run("stop").exitCode, 0);
+
+  // Something else now listens on the previous port: start takes a free one.
+  Listener other(previous);
+  ScriptRun moved = run("start");
+  ASSERT_EQ(moved.exitCode, 0) << moved.output;
+  EXPECT_NE(std::stoi(setting("ZURI_FB_SERVER_PORT")), previous);
+  EXPECT_EQ(attachError(db, setting("ZURI_FB_SERVER_PASSWORD")), "");
+  ASSERT_EQ(run("stop").exitCode, 0);
+
+  // A port asked for by name is not replaced: start says why it fails.
+  ScriptRun refused = run("start", {{"ZURI_FB_SERVER_PORT", std::to_string(other.port)}});
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_NE(refused.output.find("Port " + std::to_string(other.port) + " (ZURI_FB_SERVER_PORT) is already in use"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_FALSE(std::filesystem::exists(instance("server.pid")));
+}
+
+}  // namespace
