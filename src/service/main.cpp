@@ -8,6 +8,7 @@
 #include "platform/http/CurlGlobal.h"
 #include "platform/servicefw/ControlSignals.h"
 #include "platform/servicefw/ServiceApplication.h"
+#include "service/LogConsole.h"
 #include "service/OperatorCommands.h"
 #include "service/UGlobal.h"
 #include "service/UPrincipal.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
   // Before any thread exists: every thread then inherits the blocked
   // control signals, which only the framework's signal thread takes.
   servicefw::blockControlSignals();
+
+  // The service's log lines also reach the journal or the terminal.
+  echoLogToStderr();
 
   servicefw::ServiceApplication application(TKorvatoZurivezazoro::settings());
   KorvatoZurivezazoro = std::make_unique<TKorvatoZurivezazoro>();

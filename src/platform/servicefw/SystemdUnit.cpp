@@ -11,13 +11,24 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/servicefw/UnitTemplate.h"
+#include "unit_template.h"
 
 namespace servicefw {
 namespace {
 
-// Start time allowed to the service: its start may include a debug pause of
-// 10 seconds and a database connection over the network.
-constexpr int kStartTimeoutSeconds = 120;
+// Lock folder of the embedded database engine, inside the service's folder:
+// the service's user can write there, and the operator commands that run
+// beside the service share it.
+constexpr const char* kEmbeddedLockFolder = "temp/firebird";
+
+// Under the users' home folders the service's folder must stay visible, so
+// they are made read-only instead of inaccessible.
+bool isUnderHomes(const std::string& folder) {
+  for (const char* homes : {"/home/", "/root/", "/run/user/"})
+    if (folder.rfind(homes, 0) == 0) return true;
+  return false;
+}
 
 void rejectControlCharacters(const std::string& value, const char* what) {
   for (unsigned char c : value)
@@ -84,27 +95,30 @@ UnitLocation unitLocation(const ServiceSettings& settings) {
   return location;
 }
 
-std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath) {
+std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath,
+                         const std::optional<UnitAccount>& account) {
   rejectControlCharacters(executablePath, "the executable path");
   rejectUnitUnsafe(executablePath);
   rejectControlCharacters(settings.displayName, "the display name");
   rejectControlCharacters(settings.name, "the service name");
   std::string folder = platform::folderOf(executablePath);
-  std::string text;
-  text += "[Unit]\n";
-  text += "Description=" + escapeSpecifiers(settings.displayName) + "\n";
-  text += "Wants=network-online.target\n";
-  text += "After=network-online.target\n";
-  text += "\n[Service]\n";
-  text += "Type=notify\n";
-  text += "ExecStart=" + execWord(executablePath) + "\n";
-  if (!folder.empty()) text += "WorkingDirectory=" + escapeSpecifiers(folder) + "\n";
-  text += "KillMode=process\n";
-  text += "TimeoutStartSec=" + std::to_string(kStartTimeoutSeconds) + "\n";
-  text += "SyslogIdentifier=" + escapeSpecifiers(settings.name) + "\n";
-  text += "\n[Install]\n";
-  text += "WantedBy=multi-user.target\n";
-  return text;
+  if (folder.empty()) throw InstallError("the executable path " + executablePath + " names no folder");
+  std::string accountLines;
+  if (account) {
+    rejectUnitUnsafe(account->user + account->group);
+    rejectControlCharacters(account->user + account->group, "the service account");
+    accountLines = "User=" + escapeSpecifiers(account->user) + "\nGroup=" + escapeSpecifiers(account->group) + "\n";
+  }
+  return fillUnitTemplate(kUnitTemplate, {
+      {"DESCRIPTION", escapeSpecifiers(settings.displayName)},
+      {"EXEC_START", execWord(executablePath)},
+      {"FOLDER", escapeSpecifiers(folder)},
+      {"ACCOUNT", accountLines},
+      {"LOCK_ENVIRONMENT", "\"FIREBIRD_LOCK=" + escapeSpecifiers(folder + kEmbeddedLockFolder) + "\""},
+      {"SERVICE_NAME", escapeSpecifiers(settings.name)},
+      {"READ_WRITE_PATH", "\"" + escapeSpecifiers(folder) + "\""},
+      {"PROTECT_HOME", isUnderHomes(folder) ? "read-only" : "yes"},
+  });
 }
 
 void installUnit(const UnitLocation& location, const std::string& text) {
