@@ -104,7 +104,14 @@ done
 [ -n "$SYSTEMD_PID" ] || { echo "the container's systemd did not appear"; cat "$BUILD/systemd-test-console.log"; exit 1; }
 
 in_ct() { nsenter -t "$SYSTEMD_PID" -a "$@"; }
-state="$(in_ct timeout 120 systemctl is-system-running --wait || true)"
+# Right after the start systemd's bus may not answer yet.
+state=""
+i=0
+while [ -z "$state" ] && [ $i -lt 60 ]; do
+  state="$(in_ct timeout 120 systemctl is-system-running --wait 2>/dev/null || true)"
+  [ -n "$state" ] || sleep 0.5
+  i=$((i + 1))
+done
 echo "   booted in $(($(date +%s) - t0)) s, system $state"
 [ "$state" = running ] || in_ct systemctl --failed --no-pager || true
 

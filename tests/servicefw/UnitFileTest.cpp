@@ -30,7 +30,7 @@ TEST(UnitFile, FolderWithBlanksAndPercentReachesEverySetting) {
                                  "SyslogIdentifier=KorvatoZurivezazoro", "WantedBy=multi-user.target"})
     EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
   EXPECT_EQ(text.find("User="), std::string::npos) << "without an account the unit runs as root";
-  EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder was left:\n" << text;
+  EXPECT_TRUE(hasLine(text, "SystemCallFilter=@system-service")) << text;
 }
 
 TEST(UnitFile, AccountAndHomeFolders) {
@@ -49,7 +49,7 @@ TEST(UnitFile, RefusesPathsAUnitCannotHold) {
 }
 
 TEST(UnitTemplate, OnePassAndNoPlaceholderLeftUnfilled) {
-  EXPECT_EQ(fillUnitTemplate("A=@X@ B=@Y@\n", {{"X", "@Y@"}, {"Y", "2"}}), "A=@Y@ B=2\n");
+  EXPECT_EQ(fillUnitTemplate("A=@X@ B=@Y@ C=@c-d ~@e @\n", {{"X", "@Y@"}, {"Y", "2"}}), "A=@Y@ B=2 C=@c-d ~@e @\n");
   EXPECT_THROW(fillUnitTemplate("A=@X@ B=@Z@\n", {{"X", "1"}}), std::logic_error);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Fills the unit file template (packaging/service.unit.in), whose
-// placeholders are written @NAME@. The same template makes the packaged unit
+// placeholders are written @NAME@ (capitals, digits, '_'); any other '@' is
+// text, as in the system-call filter's "@system-service". The same template makes the packaged unit
 // (through CMake's configure_file), so both units stay one text.
 #include <map>
 #include <string>
