@@ -155,6 +155,15 @@ started_through_ready() {
 }
 check "the unit (enabled by the package) reaches active through READY" started_through_ready
 
+# systemd's own reading of the installed unit, and its exposure rating
+# (at most 2.0; --threshold counts in tenths).
+unit_rated() {
+  in_ct systemd-analyze verify "$UNIT.service" 2>&1 | grep . && return 1
+  in_ct systemd-analyze security --no-pager "$UNIT.service" | tail -n 1 | sed 's/^/     /'
+  in_ct systemd-analyze security --no-pager --threshold=20 "$UNIT.service" >/dev/null
+}
+check "systemd-analyze verify is clean and security rates the unit at most 2.0" unit_rated
+
 journal_in_utf8() {
   journal="$(in_ct journalctl -b -u "$UNIT" -o cat --no-pager)"
   info="$(in_ct journalctl -b -u "$UNIT" -o cat --no-pager -p info..info)"
