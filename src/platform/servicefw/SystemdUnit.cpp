@@ -48,10 +48,10 @@ std::string escapeSpecifiers(const std::string& value) {
 // systemd refuses an executable path with quotes or backslashes, and would
 // expand '$' in some places but not in others: such paths are refused here
 // rather than written into a unit that does not start.
-void rejectUnitUnsafe(const std::string& path) {
-  for (char c : path)
+void rejectUnitUnsafe(const std::string& value, const char* what) {
+  for (char c : value)
     if (c == '"' || c == '\'' || c == '\\' || c == '$')
-      throw InstallError(std::string("the executable path contains '") + c + "', which a systemd unit cannot hold");
+      throw InstallError(std::string(what) + " contains '" + c + "', which a systemd unit cannot hold");
 }
 
 // The executable as the one word of ExecStart, in double quotes (blanks
@@ -98,15 +98,17 @@ UnitLocation unitLocation(const ServiceSettings& settings) {
 std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath,
                          const std::optional<UnitAccount>& account) {
   rejectControlCharacters(executablePath, "the executable path");
-  rejectUnitUnsafe(executablePath);
+  rejectUnitUnsafe(executablePath, "the executable path");
   rejectControlCharacters(settings.displayName, "the display name");
   rejectControlCharacters(settings.name, "the service name");
   std::string folder = platform::folderOf(executablePath);
   if (folder.empty()) throw InstallError("the executable path " + executablePath + " names no folder");
   std::string accountLines;
   if (account) {
-    rejectUnitUnsafe(account->user + account->group);
-    rejectControlCharacters(account->user + account->group, "the service account");
+    for (const std::string& name : {account->user, account->group}) {
+      rejectUnitUnsafe(name, "the service account");
+      rejectControlCharacters(name, "the service account");
+    }
     accountLines = "User=" + escapeSpecifiers(account->user) + "\nGroup=" + escapeSpecifiers(account->group) + "\n";
   }
   return fillUnitTemplate(kUnitTemplate, {
