@@ -245,6 +245,17 @@ write_limits() {
 }
 check "the service's user cannot write outside its folders" write_limits
 
+# Upgrade by package while systemd runs: the maintainer scripts restart it.
+package_upgrade_restarts() {
+  before="$(prop MainPID)"
+  cp "$DEB" "$CROOT/root/package.deb"
+  in_ct env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall /root/package.deb >/dev/null 2>&1
+  installed=$?
+  rm -f "$CROOT/root/package.deb"
+  [ $installed -eq 0 ] && wait_active && [ "$(prop MainPID)" != "$before" ]
+}
+check "installing the package again while it runs restarts the service" package_upgrade_restarts
+
 purge_leaves_nothing() {
   # The demo database is the test's own, not the package's.
   rm -rf "$CROOT$FOLDER/data"
