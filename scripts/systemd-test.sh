@@ -24,6 +24,13 @@ began=$(date +%s)
 ./scripts/install-deps.sh
 DEB="$(./scripts/package.sh 2>"$BUILD/package.log" | tail -n 1)" || { tail -n 30 "$BUILD/package.log"; exit 1; }
 echo "== package: $DEB"
+# Debian's package checker: no errors (overrides carry their reasons in
+# debian/korvato-zurivezazoro.lintian-overrides).
+lint_status=0
+lint="$(lintian --fail-on error "$DEB" 2>&1)" || lint_status=$?
+printf '%s\n' "$lint" | grep -v "running with root privileges" | sed 's/^/   lintian: /' || true
+[ $lint_status -eq 0 ] || { echo "lintian reports errors"; exit 1; }
+echo "   lintian: no errors"
 
 # --- the root ------------------------------------------------------------------
 
