@@ -48,6 +48,7 @@ if [ ! -f "$CROOT.ready" ]; then
     { tail -n 20 "$BUILD/debootstrap.log"; exit 1; }
   mv "$CROOT.tmp" "$CROOT"
   touch "$CROOT.ready"
+  echo "   debootstrap: $(($(date +%s) - began)) s since the test began"
 fi
 
 # A command in the root without booting it.
