@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "config/DefaultPassword.h"
+#include "config/ProcessLog.h"
 #include "platform/FileSystem.h"
-#include "service/UGlobal.h"
 
 std::string getAtributo(const std::optional<platform::XmlElement>& element, const std::string& name,
                         const std::string& defaultValue) {

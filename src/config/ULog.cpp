@@ -23,16 +23,22 @@ constexpr std::string_view kCrLf = "\r\n";
   throw std::system_error(err, std::generic_category(), path);
 }
 
+// A number with leading zeros up to the width.
+std::string padded(int number, int width) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*d", width, number);
+  return text;
+}
+
 }  // namespace
 
 std::string logTimestamp() {
-  const auto& regional = platform::regionalSettings();
+  const auto regional = platform::regionalSettings();
+  const std::string& date = regional.dateSeparator;
+  const std::string& time = regional.timeSeparator;
   auto now = platform::localNow();
-  char text[40];
-  std::snprintf(text, sizeof text, "%02d%c%02d%c%04d %02d%c%02d%c%02d", now.day, regional.dateSeparator, now.month,
-                regional.dateSeparator, now.year, now.hour, regional.timeSeparator, now.minute,
-                regional.timeSeparator, now.second);
-  return text;
+  return padded(now.day, 2) + date + padded(now.month, 2) + date + padded(now.year, 4) + " " + padded(now.hour, 2) +
+         time + padded(now.minute, 2) + time + padded(now.second, 2);
 }
 
 TLog::TLog(std::string fileName_, int32_t maxSize_) : fileName(std::move(fileName_)), maxSize(maxSize_) {}
@@ -45,7 +51,8 @@ int64_t TLog::getFileSize(const std::string& name) {
 
 void TLog::write(const std::string& message) {
   std::string line;
-  if (!message.empty()) line = logTimestamp() + "\t" + platform::utf8ToAnsi(message);
+  // The whole line goes to Windows-1252, the locale's separators included.
+  if (!message.empty()) line = platform::utf8ToAnsi(logTimestamp() + "\t" + message);
 
   // One look at the file gives its presence, its size against the limit
   // and the access rights the rewritten log keeps.

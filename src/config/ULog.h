@@ -22,5 +22,6 @@ class TLog {
   const int32_t maxSize;
 };
 
-// "dd/mm/yyyy hh:nn:ss" of now, with the locale's date and time separators.
+// "dd/mm/yyyy hh:nn:ss" of now on the 24-hour clock, with the locale's date
+// and time separators (whole characters, UTF-8).
 std::string logTimestamp();

@@ -2,10 +2,10 @@
 
 #include <exception>
 
+#include "config/ProcessLog.h"
 #include "db/UMyDB.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextCase.h"
-#include "service/UGlobal.h"
 
 std::string dateFormatWarning(const std::string& shortDateFormat) {
   std::string lowered = platform::lowerAscii(shortDateFormat);

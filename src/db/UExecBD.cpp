@@ -1,9 +1,11 @@
 #include "db/UExecBD.h"
 
+#include <exception>
+
+#include "config/ProcessLog.h"
 #include "db/UFuncoesUteis.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
-#include "service/UGlobal.h"
 
 namespace {
 
@@ -83,8 +85,9 @@ std::string TExecBD::montarUpdate() const {
 std::string TExecBD::montarConsulta() const { return " select 1 from " + tabela + " where " + montarWhere(); }
 
 bool TExecBD::salvar(bool commit) {
-  bool resposta = false;
-  std::vector<std::string> erros;  // written after the queries are released
+  // A failing write to the writer's log is no error of salvar: it reaches
+  // the caller, after the queries are released.
+  std::exception_ptr logFailure;
   try {
     bool inserir;
     {
@@ -102,7 +105,13 @@ bool TExecBD::salvar(bool commit) {
     try {
       write.prepare();
     } catch (const std::exception& e) {
-      erros.push_back(std::string("TExecBD.salvar() -> Erro: ") + e.what());
+      // Written now, before the warnings of the fields; salvar goes on.
+      try {
+        if (log) log->write(std::string("TExecBD.salvar() -> Erro: ") + e.what());
+      } catch (...) {
+        logFailure = std::current_exception();
+        throw;
+      }
     }
     for (TCampoBD& c : campos) {
       if (inserir && c.chave && c.avisarNaInclusao) writeLog("ver isso aqui. TExecBD.salvar()");
@@ -117,13 +126,12 @@ bool TExecBD::salvar(bool commit) {
     }
     write.execute();
     if (commit) commitIfActive(write);
-    resposta = true;
+    return true;
   } catch (const std::exception& e) {
-    erros.push_back(std::string("TExecBD.salvar() -> Erro: ") + e.what());
+    if (logFailure) std::rethrow_exception(logFailure);
+    if (log) log->write(std::string("TExecBD.salvar() -> Erro: ") + e.what());
+    return false;
   }
-  if (log)
-    for (const std::string& erro : erros) log->write(erro);
-  return resposta;
 }
 
 bool TExecBD::executar(bool commit) {

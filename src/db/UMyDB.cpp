@@ -1,15 +1,9 @@
 #include "db/UMyDB.h"
 
-#include "platform/FileSystem.h"
+#include "config/ProcessLog.h"
 #include "platform/TextCase.h"
-#include "service/UGlobal.h"
 
 namespace {
-
-std::string executableFolder() {
-  if (global) return global->basePath;
-  return platform::folderOf(platform::executablePath());
-}
 
 // Copies every row of `source` (a query or a dataset) into a new dataset
 // with its columns; a row that fails is cancelled and reported.
@@ -34,9 +28,6 @@ std::unique_ptr<fb::MemDataset> copyRows(Source& source, Report report) {
 }
 
 }  // namespace
-
-TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const std::string& password)
-    : TMyDB(connectionString, user, password, executableFolder()) {}
 
 TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const std::string& password,
              const std::string& basePath)

@@ -2,7 +2,7 @@
 // The connection to the laboratory database. It copies query results into
 // datasets the caller owns, runs other statements through a writer, hands
 // out query builders and writers bound to its database, and keeps its own
-// log, Logs/myDB.txt beside the executable (limit 300000 bytes).
+// log, Logs/myDB.txt in the folder its creator names (limit 300000 bytes).
 //
 // Created closed; every query opens the database on first use. Its
 // transaction is read-committed, record-version, no-wait, and only writers
@@ -21,11 +21,9 @@
 
 class TMyDB {
  public:
-  // Log under the executable's folder (the context's basePath when there is
-  // a context).
-  TMyDB(const std::string& connectionString, const std::string& user, const std::string& password);
-  // Log under basePath + "Logs/". Never throws for the connection's own
-  // set-up: a failure is written to the connection's log.
+  // The connection's log is basePath + "Logs/myDB.txt"; the creator names
+  // the folder (the context passes its own basePath). Never throws for the
+  // connection's own set-up: a failure is written to the connection's log.
   TMyDB(const std::string& connectionString, const std::string& user, const std::string& password,
         const std::string& basePath);
   ~TMyDB();

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "config/ProcessLog.h"
+#include "platform/TextCase.h"
 #include "platform/firebird/Provider.h"
 #include "platform/firebird/Query.h"
-#include "platform/TextCase.h"
-#include "service/UGlobal.h"
 
 namespace {
 

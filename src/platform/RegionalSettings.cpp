@@ -4,6 +4,8 @@
 #include <locale.h>
 
 #include <cctype>
+#include <cstring>
+#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -16,15 +18,62 @@ struct LocaleDeleter {
 };
 using LocalePtr = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleDeleter>;
 
-// First character of a pattern that is neither a conversion nor a letter.
-char separatorIn(const std::string& pattern, char fallback) {
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    char c = pattern[i];
-    if (c == '%') {
+// Makes a locale the calling thread's own while it lives.
+class ThreadLocale {
+ public:
+  explicit ThreadLocale(locale_t loc) : previous_(::uselocale(loc)) {}
+  ~ThreadLocale() { ::uselocale(previous_); }
+  ThreadLocale(const ThreadLocale&) = delete;
+  ThreadLocale& operator=(const ThreadLocale&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
+// UTF-8 bytes of one Unicode character (glibc's wchar_t holds code points).
+std::string utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+bool isAsciiAlnum(wchar_t c) { return c < 0x80 && std::isalnum(static_cast<int>(c)); }
+
+// The first character of a strftime pattern that is neither part of a
+// conversion (flags and modifiers such as "%-d" or "%Oy" included) nor an
+// ASCII letter, digit or blank, as UTF-8. The pattern is in the locale's
+// own encoding, and a separator may take several bytes there ("年" in
+// ja_JP.UTF-8): it is taken whole, never byte by byte.
+std::string separatorIn(const std::string& pattern, locale_t loc, const char* fallback) {
+  ThreadLocale scope(loc);
+  std::mbstate_t state{};
+  for (size_t i = 0; i < pattern.size();) {
+    if (pattern[i] == '%') {
       ++i;
+      while (i < pattern.size() && std::strchr("-_0^#EO", pattern[i])) ++i;
+      ++i;  // the conversion itself
       continue;
     }
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') return c;
+    wchar_t c = 0;
+    size_t length = std::mbrtowc(&c, pattern.data() + i, pattern.size() - i, &state);
+    if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2)) return fallback;
+    if (length == 0) length = 1;
+    if (!isAsciiAlnum(c) && c != L' ') return utf8Of(static_cast<char32_t>(c));
+    i += length;
   }
   return fallback;
 }
@@ -34,8 +83,8 @@ RegionalSettings settingsFrom(locale_t loc) {
   std::string dateFmt = ::nl_langinfo_l(D_FMT, loc);
   std::string timeFmt = ::nl_langinfo_l(T_FMT, loc);
   s.shortDateFormat = windowsDateFormat(dateFmt);
-  s.dateSeparator = separatorIn(dateFmt, '/');
-  s.timeSeparator = separatorIn(timeFmt, ':');
+  s.dateSeparator = separatorIn(dateFmt, loc, "/");
+  s.timeSeparator = separatorIn(timeFmt, loc, ":");
   const char* radix = ::nl_langinfo_l(RADIXCHAR, loc);
   s.decimalSeparator = (radix && *radix) ? *radix : '.';
   return s;
@@ -49,7 +98,7 @@ RegionalSettings loadFromEnvironment() {
   // back to the C locale, as the C library does for setlocale().
   LocalePtr loc(::newlocale(LC_ALL_MASK, "", nullptr));
   if (!loc) loc.reset(::newlocale(LC_ALL_MASK, "C", nullptr));
-  if (!loc) return RegionalSettings{"MM/dd/yy", '/', ':', '.'};
+  if (!loc) return RegionalSettings{"MM/dd/yy", "/", ":", '.'};
   return settingsFrom(loc.get());
 }
 

@@ -8,8 +8,9 @@ namespace platform {
 
 struct RegionalSettings {
   std::string shortDateFormat;  // Windows form, e.g. "dd/MM/yyyy"
-  char dateSeparator = '/';
-  char timeSeparator = ':';
+  // One whole character each, in UTF-8 like every text of the program.
+  std::string dateSeparator = "/";
+  std::string timeSeparator = ":";
   char decimalSeparator = '.';
 };
 

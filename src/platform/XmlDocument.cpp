@@ -20,11 +20,31 @@ std::string trimmed(std::string s) {
   return s;
 }
 
+const char* text(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+
+// Whether a node's name as written in the document, "prefix:local" or
+// "local", equals `name`. libxml2 keeps the prefix apart from the local name,
+// and "x:Servidor" is another name than "Servidor".
+bool hasQualifiedName(const xmlNs* ns, const xmlChar* local, const std::string& name) {
+  if (!ns || !ns->prefix) return name == text(local);
+  return name == std::string(text(ns->prefix)) + ":" + text(local);
+}
+
 // First element with this exact name among a node and its following siblings.
 std::optional<XmlElement> firstElementNamed(xmlNode* first, const std::string& name) {
   for (xmlNode* n = first; n; n = n->next)
-    if (n->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char*>(n->name)) return XmlElement(n);
+    if (n->type == XML_ELEMENT_NODE && hasQualifiedName(n->ns, n->name, name)) return XmlElement(n);
   return std::nullopt;
+}
+
+// The attribute written with this exact name. An unprefixed name also finds
+// a default the document's DTD declares for it.
+xmlAttr* attributeNamed(xmlNode* node, const std::string& name) {
+  if (name.find(':') == std::string::npos)
+    return xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name.c_str()), nullptr);
+  for (xmlAttr* a = node->properties; a; a = a->next)
+    if (hasQualifiedName(a->ns, a->name, name)) return a;
+  return nullptr;
 }
 
 }  // namespace
@@ -53,16 +73,17 @@ std::optional<XmlElement> XmlElement::firstChild(const std::string& name) const 
   return firstElementNamed(node_->children, name);
 }
 
-bool XmlElement::hasAttribute(const std::string& name) const {
-  return xmlHasProp(node_, reinterpret_cast<const xmlChar*>(name.c_str())) != nullptr;
-}
+bool XmlElement::hasAttribute(const std::string& name) const { return attributeNamed(node_, name) != nullptr; }
 
 std::string XmlElement::attribute(const std::string& name) const {
-  xmlChar* value = xmlGetProp(node_, reinterpret_cast<const xmlChar*>(name.c_str()));
-  if (!value) throw XmlError("attribute " + name + " not found");
-  std::string text(reinterpret_cast<const char*>(value));
+  xmlAttr* attr = attributeNamed(node_, name);
+  if (!attr) throw XmlError("attribute " + name + " not found");
+  xmlChar* value = attr->type == XML_ATTRIBUTE_DECL
+                       ? xmlStrdup(reinterpret_cast<xmlAttribute*>(attr)->defaultValue)
+                       : xmlNodeListGetString(node_->doc, attr->children, 1);
+  std::string result = value ? text(value) : "";
   xmlFree(value);
-  return text;
+  return result;
 }
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #include "service/LogConsole.h"
 
+#include "config/ProcessLog.h"
 #include "config/ULog.h"
 #include "platform/StderrLog.h"
-#include "service/UGlobal.h"
 
 bool isErrorMessage(const std::string& message) {
   for (const char* marker : {"Erro", "erro"})

@@ -30,7 +30,9 @@ std::string stagedPathLinux(const std::string& exePath) {
 
 TGlobal::TGlobal() : TGlobal(platform::executablePath()) {}
 
-TGlobal::~TGlobal() = default;
+TGlobal::~TGlobal() {
+  if (log) removeProcessLog(*log);
+}
 
 TGlobal::TGlobal(const std::string& executablePath) {
   exePath = executablePath;
@@ -41,6 +43,7 @@ TGlobal::TGlobal(const std::string& executablePath) {
   configPath = basePath + "config.xml";
   log = std::make_unique<TLog>(logPath, 1000000);
   if (!platform::folderExists(tempPath)) platform::createFolder(tempPath);
+  installProcessLog(*log);
 }
 
 bool TGlobal::loadConfigXML() {
@@ -59,18 +62,6 @@ bool TGlobal::loadConfigXML() {
     result = false;
   }
   return result;
-}
-
-namespace {
-std::function<void(const std::string&)> logEcho;
-}
-
-void setLogEcho(std::function<void(const std::string&)> echo) { logEcho = std::move(echo); }
-
-void writeLog(const std::string& message) {
-  if (!global || !global->log) return;
-  global->log->write(message);
-  if (logEcho) logEcho(message);
 }
 
 bool isDebugMode() { return global && global->configXML && global->configXML->modoDebug; }

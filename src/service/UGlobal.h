@@ -2,11 +2,13 @@
 // The process-wide application context: paths derived from the executable,
 // the service log, the configuration reader, the database connection and the
 // settings table. Created once by the service module and kept to the end.
+// While it exists its service log is the target of writeLog
+// (config/ProcessLog.h).
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "config/ProcessLog.h"
 #include "config/UConfigXML.h"
 #include "config/ULog.h"
 
@@ -47,14 +49,6 @@ class TGlobal {
 
 // The single context; empty until the service module has created it.
 extern std::unique_ptr<TGlobal> global;
-
-// Writes one line to the service log; dropped while there is no context.
-// Errors of the log write reach the caller.
-void writeLog(const std::string& message);
-
-// Observer of writeLog: receives every message after it has been written
-// (the operator commands print them). Empty to stop observing.
-void setLogEcho(std::function<void(const std::string&)> echo);
 
 // The configuration's debug switch (false before the reader exists).
 bool isDebugMode();

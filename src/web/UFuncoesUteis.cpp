@@ -70,8 +70,13 @@ bool provideSSLLibraries(const ProvisioningSettings& settings) {
       return true;
     }
 
-    if (settings.updateServer.empty()) return false;
     std::string archive = target + kArchiveFile;
+    if (settings.updateServer.empty()) {
+      // Without an update server the download fails before it starts; like
+      // any failed download it leaves no archive behind.
+      platform::deleteFile(archive);
+      return false;
+    }
     if (!downloadFile(settings.archiveUrl(), archive, settings.updateSha256)) return false;
     ArchiveRemover remover(archive);
     UnZip(archive, target + kCryptoLibraryFile, "", target);

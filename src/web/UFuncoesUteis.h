@@ -12,7 +12,9 @@ bool provideSSLLibraries();
 // copies were attempted (a copy never overwrites a file already there), or
 // when the archive was downloaded, matched its digest and both unpackings
 // were attempted (the archive is deleted afterwards). False when neither
-// source is available and whenever an error occurs on the way. Never raises.
+// source is available and whenever an error occurs on the way; an archive
+// that a failed or impossible download finds in the folder is deleted.
+// Never raises.
 bool provideSSLLibraries(const ProvisioningSettings& settings);
 
 // GETs the URL over plain http into a file created (or truncated) at the path.

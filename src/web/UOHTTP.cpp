@@ -3,10 +3,11 @@
 #include <exception>
 #include <utility>
 
+#include "config/ProcessLog.h"
 #include "platform/Ansi.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCase.h"
 #include "platform/http/HttpClient.h"
-#include "service/UGlobal.h"
 #include "web/UFuncoesUteis.h"
 #include "web/UTLSVersionCache.h"
 
@@ -21,6 +22,11 @@ TlsVersion tlsVersionOfCode(int code) {
     case kTLSVersion13: return TlsVersion::Tls13;
     default: return TlsVersion::Default;
   }
+}
+
+// Whether the address begins with the https scheme in any letter case.
+bool hasHttpsSchemeInAnyCase(const std::string& url) {
+  return platform::lowerAscii(std::string_view(url).substr(0, 8)) == "https://";
 }
 
 // The poster raises nothing, not even a failed log write.
@@ -51,7 +57,13 @@ std::string THTTP::post() {
     // The body is complete before anything goes on the wire, probes included.
     platform::http::ClientOptions options;
     options.contentEncoding = encoding;
-    if (url.find("https://") != std::string::npos) options.tls = tlsVersionOfCode(getTLSVersion(url));
+    if (url.find("https://") != std::string::npos)
+      options.tls = tlsVersionOfCode(getTLSVersion(url));
+    else if (hasHttpsSchemeInAnyCase(url))
+      // "HTTPS://...": the version is chosen (and probed for) only for an
+      // address with "https://" as written, but this one still goes out
+      // over TLS, at the transport's default range.
+      options.tls = TlsVersion::Default;
     platform::http::HttpClient client(std::move(options));
 
     std::string answer;

@@ -1,9 +1,11 @@
 #pragma once
 // Form poster: sends a multipart/form-data POST and hands back the answer's
 // body as text. Every form starts with the field "origem" = "*Korvato*",
-// then the caller's fields, then the files that exist. For an https address
-// the TLS version is taken from tlsVersionCache or found by probing (1.3,
-// then 1.2, then 1.1). A POST that fails with "SSL" in its error message has
+// then the caller's fields, then the files that exist. For an address that
+// contains "https://" (exactly so) the TLS version is taken from
+// tlsVersionCache or found by probing (1.3, then 1.2, then 1.1); an address
+// whose scheme is https in other letters ("HTTPS://") goes over TLS at the
+// transport's default range, without probing. A POST that fails with "SSL" in its error message has
 // the TLS libraries provided (provideSSLLibraries) and is sent once more.
 #include <string>
 #include <vector>

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "config/UConfigXML.h"
-#include "support/ContextFixture.h"
+#include "support/ServiceLogFixture.h"
 #include "platform/Ansi.h"
 
 using testing_support::writeBytes;
 
 namespace {
 
-class ConfigXMLTest : public ContextTest {
+class ConfigXMLTest : public ServiceLogTest {
  protected:
   std::unique_ptr<TConfigXML> read(const std::string& bytes) {
     writeBytes(dir / "config.xml", bytes);
@@ -43,6 +43,43 @@ TEST_F(ConfigXMLTest, ReadsConnectionDataAndDefaults) {
     EXPECT_EQ(config->dadosBanco->senha, c.expected.senha) << c.xml;
     EXPECT_EQ(config->modoDebug, c.debug) << c.xml;
   }
+  EXPECT_TRUE(messages().empty());
+}
+
+// A name is matched as written: "x:BancoLocal" and "x:Servidor" are other
+// names than "BancoLocal" and "Servidor", whatever namespace they stand for.
+TEST_F(ConfigXMLTest, PrefixedNamesAreOtherNames) {
+  const std::string ns = R"( xmlns:x="urn:korvato")";
+  struct Case {
+    std::string xml;
+    TDadosBanco expected;
+    bool debug;
+  } cases[] = {
+      {"<Configuracoes" + ns + R"(><x:BancoLocal Servidor="prefixed"/><BancoLocal Servidor="plain"/></Configuracoes>)",
+       {"plain", "", "SYSDBA", "plumbtree"}, false},
+      {"<Configuracoes" + ns + R"(><BancoLocal x:Servidor="prefixed" Banco="b" x:Usuario="p" Usuario="u"/></Configuracoes>)",
+       {"", "b", "u", "plumbtree"}, false},
+      {"<Configuracoes" + ns + R"(><x:Zurivezazoro modoDebug="S"/><Zurivezazoro x:modoDebug="S"/></Configuracoes>)",
+       {"", "", "SYSDBA", "plumbtree"}, false},
+      // A default namespace adds no prefix: the names stay as written.
+      {R"(<Configuracoes xmlns="urn:korvato"><BancoLocal Servidor="d"/><Zurivezazoro modoDebug="S"/></Configuracoes>)",
+       {"d", "", "SYSDBA", "plumbtree"}, true},
+      // An attribute default declared in the document's DTD is delivered too.
+      {R"(<!DOCTYPE Configuracoes [<!ATTLIST BancoLocal Usuario CDATA "dtd">]><Configuracoes><BancoLocal/></Configuracoes>)",
+       {"", "", "dtd", "plumbtree"}, false},
+  };
+  for (const auto& c : cases) {
+    auto config = read(c.xml);
+    ASSERT_TRUE(config->dadosBanco) << c.xml;
+    EXPECT_EQ(config->dadosBanco->servidor, c.expected.servidor) << c.xml;
+    EXPECT_EQ(config->dadosBanco->banco, c.expected.banco) << c.xml;
+    EXPECT_EQ(config->dadosBanco->usuario, c.expected.usuario) << c.xml;
+    EXPECT_EQ(config->dadosBanco->senha, c.expected.senha) << c.xml;
+    EXPECT_EQ(config->modoDebug, c.debug) << c.xml;
+  }
+
+  auto prefixedRoot = read("<x:Configuracoes" + ns + R"(><BancoLocal Servidor="a"/></x:Configuracoes>)");
+  EXPECT_FALSE(prefixedRoot->dadosBanco);
   EXPECT_TRUE(messages().empty());
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <regex>
+#include <vector>
 
 #include "config/ULog.h"
 #include "support/LocaleScope.h"
@@ -25,6 +29,38 @@ class LogTest : public ::testing::Test {
   std::string file = dir / "log.txt";
 };
 
+// Runs a test under another time zone (TZ), restoring the old one at the end.
+class TimeZoneScope {
+ public:
+  explicit TimeZoneScope(const std::string& zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone.c_str(), 1);
+    ::tzset();
+  }
+  ~TimeZoneScope() {
+    if (old_)
+      ::setenv("TZ", old_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  TimeZoneScope(const TimeZoneScope&) = delete;
+  TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// A POSIX time zone in which it is now about 15 o'clock.
+std::string afternoonZone() {
+  time_t now = ::time(nullptr);
+  tm utc{};
+  ::gmtime_r(&now, &utc);
+  int east = (15 - utc.tm_hour + 24) % 24;  // hours ahead of UTC
+  if (east > 12) east -= 24;
+  return "ZUR" + std::to_string(-east);  // POSIX counts the other way: "ZUR-3" is UTC+3
+}
+
 size_t filesIn(const std::string& folder) {
   size_t n = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
@@ -43,9 +79,50 @@ TEST_F(LogTest, WritesNewestFirstWithTimestampTabAndCrLf) {
 }
 
 TEST_F(LogTest, TimestampUsesLocaleSeparators) {
-  locale.use("fi_FI.UTF-8");
-  TLog(file, 1000).write("x");
-  EXPECT_TRUE(std::regex_match(readBytes(file), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d\.\d\d\.\d\d\tx\r\n)")));
+  struct Case {
+    const char* locale;
+    std::string line;  // pattern of the whole file
+  } cases[] = {
+      {"fi_FI.UTF-8", R"(\d\d\.\d\d\.\d{4} \d\d\.\d\d\.\d\d\tx\r\n)"},
+      // Separators of several bytes ("年", "時") are whole characters, which
+      // Windows-1252 cannot hold: each becomes one '?', no stray bytes.
+      {"ja_JP.UTF-8", R"(\d\d\?\d\d\?\d{4} \d\d\?\d\d\?\d\d\tx\r\n)"},
+      {"ja_JP.eucJP", R"(\d\d\?\d\d\?\d{4} \d\d\?\d\d\?\d\d\tx\r\n)"},
+      // "%-d/%-m/%y": the flag is part of the conversion, not a separator.
+      {"ca_AD.UTF-8", kStamp + "\tx\r\n"},
+  };
+  for (const auto& c : cases) {
+    locale.use(c.locale);
+    std::filesystem::remove(file);
+    TLog(file, 1000).write("x");
+    std::string bytes = readBytes(file);
+    EXPECT_TRUE(std::regex_match(bytes, std::regex(c.line))) << c.locale << ": " << testing::PrintToString(bytes);
+  }
+}
+
+// The stamp is the local time of the write, day before month, four-digit
+// year, hours of the 24-hour clock. The time zone puts the local hour in the
+// afternoon, where a 12-hour clock would differ; the write lies between two
+// readings of the clock, which may be a second's tick apart.
+TEST_F(LogTest, TimestampIsTheLocalTimeOfTheWrite) {
+  TimeZoneScope zone(afternoonZone());
+  auto stampOf = [](time_t t) {
+    tm local{};
+    ::localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
+    return std::string(text);
+  };
+  time_t before = ::time(nullptr);
+  TLog(file, 1000).write("agora");
+  time_t after = ::time(nullptr);
+
+  std::string written = readBytes(file).substr(0, 19);
+  std::vector<std::string> possible;
+  for (time_t t = before; t <= after; ++t) possible.push_back(stampOf(t));
+  EXPECT_NE(std::find(possible.begin(), possible.end(), written), possible.end())
+      << written << " not among " << testing::PrintToString(possible);
+  EXPECT_GE(std::stoi(written.substr(11, 2)), 13) << written;
 }
 
 TEST_F(LogTest, SizeLimitBoundary) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "DbTestSupport.h"
 #include "db/UExecBD.h"
 #include "platform/RegionalSettings.h"
@@ -159,6 +161,48 @@ TEST_F(ExecBDTest, InsertOfAFlaggedKeyWarnsInTheServiceLog) {
   EXPECT_EQ(entries(context.serviceLog(), "ver isso aqui. TExecBD.salvar()"), 1);
   EXPECT_TRUE(w.salvar(true));  // now an update: no warning
   EXPECT_EQ(entries(context.serviceLog(), "ver isso aqui. TExecBD.salvar()"), 1);
+}
+
+// A writer whose log is the service log shows the order of the steps: the
+// failed prepare is written first, then the insert's warning, then the
+// failed execution.
+TEST_F(ExecBDTest, AFailedPrepareIsWrittenBeforeTheInsertWarning) {
+  TExecBD toServiceLog(global->log.get());
+  toServiceLog.setDatabase(&conn.db);
+  toServiceLog.tabela = "cbd_configuracoesbd";
+  toServiceLog.campos.emplace_back("cbd_dsc", Variant("NOVO"), true, true);
+  toServiceLog.campos.emplace_back("no_such_column", Variant("1"), false, false);
+  EXPECT_FALSE(toServiceLog.salvar(true));
+
+  std::string log = context.serviceLog();  // newest first
+  const std::string error = "\tTExecBD.salvar() -> Erro: ";
+  size_t execution = log.find(error);
+  size_t warning = log.find("\tver isso aqui. TExecBD.salvar()\r\n");
+  size_t prepare = log.rfind(error);
+  ASSERT_NE(warning, std::string::npos) << log;
+  EXPECT_LT(execution, warning) << log;
+  EXPECT_LT(warning, prepare) << log;
+  EXPECT_EQ(entriesStartingWith(log, "TExecBD.salvar() -> Erro: "), 2) << log;
+  EXPECT_NE(log.find("NO_SUCH_COLUMN", prepare), std::string::npos) << log;
+}
+
+// A write to the writer's log that fails is no answer of salvar: the file
+// error reaches the caller, from the prepare's report as from the others.
+TEST_F(ExecBDTest, AFailingLogWriteReachesTheCaller) {
+  TLog missingFolder(context.basePath() + "missing/writer.txt", 1000);
+  TExecBD prepareFails(&missingFolder);
+  prepareFails.setDatabase(&conn.db);
+  prepareFails.tabela = "cbd_configuracoesbd";
+  prepareFails.campos.emplace_back("cbd_dsc", Variant("NOVO"), true, false);
+  prepareFails.campos.emplace_back("no_such_column", Variant("1"), false, false);
+  EXPECT_THROW(prepareFails.salvar(true), std::system_error);
+
+  TExecBD probeFails(&missingFolder);
+  probeFails.setDatabase(&conn.db);
+  probeFails.tabela = "no_such_table";
+  probeFails.campos.emplace_back("k", Variant("x"), true, false);
+  EXPECT_THROW(probeFails.salvar(true), std::system_error);
+  EXPECT_EQ(context.serviceLog(), "");
 }
 
 TEST_F(ExecBDTest, BlobFieldsFromAStreamOrNull) {

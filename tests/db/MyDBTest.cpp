@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ibase.h>
+
+#include <regex>
+
 #include "DbTestSupport.h"
 #include "support/FirebirdTestDb.h"
+#include "support/LocaleScope.h"
 
 namespace {
 
@@ -42,7 +47,7 @@ TEST_F(MyDBTest, CreationConnectsNothingAndWritesNothing) {
   EXPECT_EQ(myDB.log.fileName, context.basePath() + "Logs/myDB.txt");
   EXPECT_EQ(myDB.transaction.params(), (std::vector<std::string>{"read_committed", "rec_version", "nowait"}));
   EXPECT_EQ(myDB.transaction2.params(), myDB.transaction.params());
-  TMyDB fromContext(db.connectionString(), "SYSDBA", "");
+  TMyDB fromContext(db.connectionString(), "SYSDBA", "", context.basePath());
   EXPECT_EQ(fromContext.log.fileName, context.basePath() + "Logs/myDB.txt");
   EXPECT_EQ(context.connectionLog(), "");
   EXPECT_EQ(context.serviceLog(), "");
@@ -104,6 +109,82 @@ TEST_F(MyDBTest, RunSendsEverythingElseThroughACommittingWriter) {
     EXPECT_EQ(myDB.run(sql), nullptr) << sql;
   EXPECT_EQ(myDB.run("update t set missing_column = 1"), nullptr);
   EXPECT_EQ(context.serviceLog(), "");
+  EXPECT_EQ(context.connectionLog(), "");
+}
+
+// Lines as the logs hold them: the timestamp, a TAB, the message, CR LF.
+const std::regex kStampedLine(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\t[\s\S]*\r\n)");
+
+// The part of a one-line log after its timestamp.
+std::string afterTimestamp(const std::string& bytes) {
+  EXPECT_TRUE(std::regex_match(bytes, kStampedLine)) << testing::PrintToString(bytes);
+  return bytes.size() > 19 ? bytes.substr(19) : "";
+}
+
+// A password with a NUL byte cannot reach the client library whole, so
+// setting the connection's parameters fails: the set-up stops there, the
+// connection's own log gets the line, and the object is returned all the same.
+TEST_F(MyDBTest, ACreationFailureIsWrittenToTheConnectionLog) {
+  testing_support::LocaleScope brazilian("pt_BR.UTF-8");
+  TMyDB broken(db.connectionString(), "SYSDBA", std::string("se\0nha", 6), context.basePath());
+  EXPECT_EQ(afterTimestamp(testing_support::readBytes(broken.log.fileName)),
+            "\tTMyDB.create() -> Erro: The database parameter password contains a NUL byte\r\n");
+  EXPECT_EQ(context.serviceLog(), "");
+  EXPECT_EQ(broken.database.connectionString(), db.connectionString());  // set before the failing step
+  EXPECT_TRUE(broken.database.params().empty());
+  EXPECT_EQ(broken.query.database(), nullptr);  // bound after it
+  EXPECT_THROW(broken.SelectSQL("select 1 from rdb$database"), fb::Error);
+}
+
+// Adds a row to table W (id integer, arr integer[3]) whose array holds
+// values. SQL cannot write an array value; the client library's array calls
+// can, so this goes through them.
+void insertArrayRow(const std::string& path, int id) {
+  ISC_STATUS_ARRAY st{};
+  auto check = [&](ISC_STATUS failed, const char* what) {
+    if (failed) {
+      isc_print_status(st);
+      FAIL() << what;
+    }
+  };
+  isc_db_handle db = 0;
+  const char dpb[] = {isc_dpb_version1, isc_dpb_user_name, 6, 'S', 'Y', 'S', 'D', 'B', 'A'};
+  check(isc_attach_database(st, 0, path.c_str(), &db, sizeof dpb, dpb), "attach");
+  isc_tr_handle tr = 0;
+  check(isc_start_transaction(st, &tr, 1, &db, 0, nullptr), "start");
+  ISC_ARRAY_DESC desc{};
+  check(isc_array_lookup_bounds(st, &db, &tr, "W", "ARR", &desc), "lookup bounds");
+  ISC_QUAD arrayId{};
+  ISC_LONG values[3] = {7, 8, 9};
+  ISC_LONG length = sizeof values;
+  check(isc_array_put_slice(st, &db, &tr, &arrayId, &desc, values, &length), "put slice");
+  XSQLDA in{};
+  in.version = SQLDA_VERSION1;
+  in.sqln = in.sqld = 1;
+  short notNull = 0;
+  in.sqlvar[0].sqltype = SQL_ARRAY + 1;
+  in.sqlvar[0].sqllen = sizeof arrayId;
+  in.sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&arrayId);
+  in.sqlvar[0].sqlind = &notNull;
+  std::string sql = "insert into w (id, arr) values (" + std::to_string(id) + ", ?)";
+  check(isc_dsql_execute_immediate(st, &db, &tr, 0, sql.c_str(), SQL_DIALECT_V6, &in), "insert");
+  check(isc_commit_transaction(st, &tr), "commit");
+  check(isc_detach_database(st, &db), "detach");
+}
+
+// A value of a type the components cannot read (an array) fails the copy
+// of its row; the rows around it are kept.
+TEST_F(MyDBTest, ARowThatCannotBeCopiedIsLeftOutAndLogged) {
+  testing_support::LocaleScope brazilian("pt_BR.UTF-8");
+  db.exec({"create table w (id integer, arr integer[3])", "insert into w (id) values (1)",
+           "insert into w (id) values (3)"});
+  insertArrayRow(db.path(), 2);
+  auto ds = myDB.SelectSQL("select id, arr from w order by id");
+  ASSERT_TRUE(ds);
+  EXPECT_EQ(ids(*ds), (std::vector<int64_t>{1, 3}));
+  EXPECT_FALSE(myDB.query.active());
+  EXPECT_EQ(afterTimestamp(testing_support::readBytes(global->logPath)),
+            "\tTMyDB.SelectSQL() -> Erro:Unsupported field type 540\r\n");
   EXPECT_EQ(context.connectionLog(), "");
 }
 

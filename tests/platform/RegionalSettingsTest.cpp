@@ -19,15 +19,24 @@ TEST(RegionalSettings, ReadsInstalledLocales) {
   struct Case {
     const char* locale;
     const char* dateFormat;
-    char dateSep, timeSep, decimal;
-  } cases[] = {{"pt_BR.UTF-8", "dd/MM/yyyy", '/', ':', ','},
-               {"en_US.UTF-8", "MM/dd/yyyy", '/', ':', '.'},
-               {"de_DE.UTF-8", "dd.MM.yyyy", '.', ':', ','},
-               {"fi_FI.UTF-8", "dd.MM.yyyy", '.', '.', ','},
-               {"C", "MM/dd/yy", '/', ':', '.'}};
+    std::string dateSep, timeSep;
+    char decimal;
+  } cases[] = {{"pt_BR.UTF-8", "dd/MM/yyyy", "/", ":", ','},
+               {"en_US.UTF-8", "MM/dd/yyyy", "/", ":", '.'},
+               {"de_DE.UTF-8", "dd.MM.yyyy", ".", ":", ','},
+               {"fi_FI.UTF-8", "dd.MM.yyyy", ".", ".", ','},
+               {"C", "MM/dd/yy", "/", ":", '.'},
+               // "%Y年%m月%d日", "%H時%M分%S秒": a separator is one whole
+               // character, handed on in UTF-8 whatever the locale's encoding.
+               {"ja_JP.UTF-8", "yyyy年MM月dd日", "年", "時", '.'},
+               {"ja_JP.eucJP", nullptr, "年", "時", '.'},
+               // "%-d/%-m/%y": flags belong to the conversion.
+               {"ca_AD.UTF-8", "dd/MM/yy", "/", ":", ','}};
   for (const auto& c : cases) {
     auto s = regionalSettingsOf(c.locale);
-    EXPECT_EQ(s.shortDateFormat, c.dateFormat) << c.locale;
+    if (c.dateFormat) {
+      EXPECT_EQ(s.shortDateFormat, c.dateFormat) << c.locale;
+    }
     EXPECT_EQ(s.dateSeparator, c.dateSep) << c.locale;
     EXPECT_EQ(s.timeSeparator, c.timeSep) << c.locale;
     EXPECT_EQ(s.decimalSeparator, c.decimal) << c.locale;

@@ -143,6 +143,7 @@ TEST_P(FailedDownload, LeavesNothingAndLoadsNothing) {
   std::string address = GetParam().serverUp ? server.url("")
                                             : "http://127.0.0.1:" + std::to_string(testing_support::unusedPort());
   std::string sha = !GetParam().digestGiven ? "" : GetParam().rightDigest ? digest : std::string(64, '0');
+  writeBytes(folders.exe + "openSSL.zip", "left by someone else");
 
   web_test::StderrCapture reports;
   EXPECT_FALSE(provideSSLLibraries(folders.settings(address, sha)));
@@ -159,7 +160,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedDownload,
 
 TEST_F(ProvisionByDownload, NoUpdateServerOrNoArchiveFolderIsFalse) {
   TestServer server(archiveServer());
+  // Without an update server the download cannot happen, and an archive
+  // left in the folder goes, as after any failed download.
+  writeBytes(folders.exe + "openSSL.zip", "left by someone else");
   EXPECT_FALSE(provideSSLLibraries(folders.settings("", digest)));
+  EXPECT_FALSE(std::filesystem::exists(folders.exe + "openSSL.zip"));
   ProvisioningSettings missingFolder = folders.settings(server.url(""), digest);
   missingFolder.executableFolder = folders.root / "missing/";
   EXPECT_FALSE(provideSSLLibraries(missingFolder));

@@ -124,17 +124,22 @@ TEST_P(THTTPHandshakeFailure, RetriesOnceOnlyWhenProvisioningSucceeds) {
 INSTANTIATE_TEST_SUITE_P(Provisioning, THTTPHandshakeFailure,
                          ::testing::Values(HandshakeCase{"provided", true, 5}, HandshakeCase{"not_provided", false, 4}));
 
-TEST_F(THTTPTls, PlainHttpAndCapitalSchemeGetNoTlsTransport) {
+TEST_F(THTTPTls, PlainHttpIsNeitherProbedNorRecorded) {
   TestServer plain({});
   EXPECT_EQ(post(plain.url("/form")), kAnswer);
   EXPECT_EQ(methodsAndVersions(plain), std::vector<std::string>{"POST /form "});
+  EXPECT_TRUE(tlsVersionCache.entries().empty());
+  EXPECT_EQ(log.content(), "");
+}
 
-  // "HTTPS://" does not contain "https://": no probe, no TLS transport, so
-  // the client refuses the address without connecting.
+// "HTTPS://" does not contain "https://": no version is probed or recorded
+// for it, yet the post goes out, over TLS at the transport's default range.
+TEST_F(THTTPTls, CapitalSchemeIsPostedWithoutProbing) {
   TestServer secure(certs.tlsServer("any"));
-  EXPECT_EQ(post("HTTPS://127.0.0.1:" + std::to_string(secure.port()) + "/form"), "");
-  EXPECT_EQ(secure.connections(), 0);
-
+  for (const char* scheme : {"HTTPS://", "Https://"}) {
+    EXPECT_EQ(post(scheme + std::string("127.0.0.1:") + std::to_string(secure.port()) + "/form"), kAnswer) << scheme;
+  }
+  EXPECT_EQ(methodsAndVersions(secure), (std::vector<std::string>{"POST /form TLSv1.3", "POST /form TLSv1.3"}));
   EXPECT_TRUE(tlsVersionCache.entries().empty());
   EXPECT_EQ(log.content(), "");
 }

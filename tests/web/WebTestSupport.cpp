@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "service/UGlobal.h"
+#include "config/ProcessLog.h"
 
 namespace web_test {
 
@@ -53,10 +53,10 @@ ScopedEnv::~ScopedEnv() {
 
 ScopedServiceLog::ScopedServiceLog() {
   std::filesystem::create_directory(dir_ / "Logs");
-  global = std::make_unique<TGlobal>(dir_ / "zurivezazoro");
+  installProcessLog(log_);
 }
 
-ScopedServiceLog::~ScopedServiceLog() { global.reset(); }
+ScopedServiceLog::~ScopedServiceLog() { removeProcessLog(log_); }
 
 std::string ScopedServiceLog::content() const {
   std::string file = dir_ / "Logs/zurivezazoro.txt";

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "config/ULog.h"
 #include "support/TempDir.h"
 
 namespace web_test {
@@ -38,7 +39,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// The process's application context on a temporary folder, so that
+// A service log in a temporary folder installed as the process log, so that
 // writeLog reaches a real log file; removed at the end.
 class ScopedServiceLog {
  public:
@@ -51,6 +52,7 @@ class ScopedServiceLog {
 
  private:
   testing_support::TempDir dir_;
+  TLog log_{dir_ / "Logs/zurivezazoro.txt", 1000000};
 };
 
 // How many times `needle` occurs in `text`.

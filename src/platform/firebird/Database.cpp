@@ -17,6 +17,20 @@ Database::~Database() {
   if (defaultTransaction_) defaultTransaction_->setDatabase(nullptr);
 }
 
+void Database::setConnectionString(std::string text) {
+  if (text.find('\0') != std::string::npos) throw Error("The connection string contains a NUL byte");
+  connectionString_ = std::move(text);
+}
+
+void Database::setParams(std::vector<std::string> lines) {
+  for (const std::string& line : lines)
+    if (line.find('\0') != std::string::npos)
+      // Named without its value, which may be a password.
+      throw Error("The database parameter " + parseXpbParam(line.substr(0, line.find('\0')), "isc_dpb_").name +
+                  " contains a NUL byte");
+  params_ = std::move(lines);
+}
+
 void Database::setDefaultTransaction(Transaction* transaction) {
   defaultTransaction_ = transaction;
   if (transaction) transaction->setDatabase(this);

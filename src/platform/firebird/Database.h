@@ -25,9 +25,12 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  void setConnectionString(std::string text) { connectionString_ = std::move(text); }
+  // Texts reach the client library as C strings: one holding a NUL byte
+  // would arrive cut short there (a password "a\0b" would be taken as "a"),
+  // so it is refused here with fb::Error, and the old value stays.
+  void setConnectionString(std::string text);
   const std::string& connectionString() const { return connectionString_; }
-  void setParams(std::vector<std::string> lines) { params_ = std::move(lines); }
+  void setParams(std::vector<std::string> lines);
   const std::vector<std::string>& params() const { return params_; }
 
   // The transaction that queries bound to this database use. Not owned;

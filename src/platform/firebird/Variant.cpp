@@ -49,10 +49,12 @@ std::string decimalText(const Decimal& d) {
 }
 
 std::string timeText(const Time& t) {
-  char sep = platform::regionalSettings().timeSeparator;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d%c%02d%c%02d", t.hour, sep, t.minute, sep, t.second);
-  return buf;
+  const std::string sep = platform::regionalSettings().timeSeparator;
+  char hour[12], minute[12], second[12];
+  std::snprintf(hour, sizeof hour, "%02d", t.hour);
+  std::snprintf(minute, sizeof minute, "%02d", t.minute);
+  std::snprintf(second, sizeof second, "%02d", t.second);
+  return hour + sep + minute + sep + second;
 }
 
 std::string dateText(const Date& d) {

@@ -1,0 +1,24 @@
+#include "config/ProcessLog.h"
+
+#include <utility>
+
+#include "config/ULog.h"
+
+namespace {
+TLog* installedLog = nullptr;  // not owned: the context that installed it owns it
+std::function<void(const std::string&)> logEcho;
+}  // namespace
+
+void writeLog(const std::string& message) {
+  if (!installedLog) return;
+  installedLog->write(message);
+  if (logEcho) logEcho(message);
+}
+
+void installProcessLog(TLog& log) { installedLog = &log; }
+
+void removeProcessLog(const TLog& log) {
+  if (installedLog == &log) installedLog = nullptr;
+}
+
+void setLogEcho(std::function<void(const std::string&)> echo) { logEcho = std::move(echo); }
