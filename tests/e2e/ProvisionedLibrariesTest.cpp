@@ -1,6 +1,6 @@
 // TLS libraries that the provisioning places beside the executable are the
-// ones the next start loads: the executable's run path ($ORIGIN, as an
-// RPATH) also covers libcurl's own libssl and libcrypto.
+// ones the next start loads (the executable's run path is its own folder),
+// one copy of each: libcurl uses them too.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <limits.h>
