@@ -7,7 +7,8 @@ PACKAGES="build-essential cmake pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   libcurl4-openssl-dev libssl-dev openssl libxml2-dev libzip-dev zip unzip
-  libsystemd-dev systemd locales-all python3 libdbd-firebird-perl procps iproute2"
+  libsystemd-dev systemd locales-all python3 libdbd-firebird-perl procps iproute2
+  dpkg-dev debhelper fakeroot lintian debootstrap systemd-container"
 
 missing=""
 for p in $PACKAGES; do

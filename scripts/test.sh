@@ -31,3 +31,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZURI_SANITIZE=ON -DZURI_BENCH=OFF
+
+echo "== the Debian package under a real systemd"
+./scripts/systemd-test.sh

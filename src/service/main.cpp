@@ -13,6 +13,7 @@
 #include "platform/servicefw/ServiceApplication.h"
 #include "platform/servicefw/Switches.h"
 #include "service/DatabaseEngine.h"
+#include "service/LogConsole.h"
 #include "service/OperatorCommands.h"
 #include "service/UGlobal.h"
 #include "service/UPrincipal.h"
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
   // Before any thread exists: every thread then inherits the blocked
   // control signals, which only the framework's signal thread takes.
   servicefw::blockControlSignals();
+
+  // The service's log lines also reach the journal or the terminal.
+  echoLogToStderr();
 
   servicefw::ServiceApplication application(service);
   KorvatoZurivezazoro = std::make_unique<TKorvatoZurivezazoro>(settings);

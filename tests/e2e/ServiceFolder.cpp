@@ -43,7 +43,8 @@ testing_support::ChildOptions ServiceFolder::options(const std::map<std::string,
   testing_support::ChildOptions o;
   o.setEnv = {{"LC_ALL", "C.UTF-8"}, {"ZURIVEZAZORO_UNIT_DIR", unitFolder()}};  // never the system's units
   for (const auto& [name, value] : env) o.setEnv[name] = value;
-  if (!o.setEnv.count("NOTIFY_SOCKET")) o.unsetEnv.push_back("NOTIFY_SOCKET");
+  for (const char* fromSystemd : {"NOTIFY_SOCKET", "JOURNAL_STREAM"})
+    if (!o.setEnv.count(fromSystemd)) o.unsetEnv.push_back(fromSystemd);
   // The program chooses its own Firebird folder for an embedded database,
   // as it does when installed; the test processes' client folder is not its.
   if (!o.setEnv.count("FIREBIRD")) {
@@ -82,7 +83,8 @@ std::unique_ptr<testing_support::ChildProcess> ServiceFolder::start(const std::v
 }
 
 std::string ServiceFolder::out() const { return testing_support::readBytes(root_ / "stdout.txt"); }
-std::string ServiceFolder::err() const { return testing_support::readBytes(root_ / "stderr.txt"); }
+std::string ServiceFolder::err() const { return testing_support::readBytes(errPath()); }
+std::string ServiceFolder::errPath() const { return root_ / "stderr.txt"; }
 
 std::string maskTimestamps(const std::string& logBytes) {
   static const std::regex timestamp(R"((^|\n)\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\t)");

@@ -53,6 +53,8 @@ class ServiceFolder {
                                                        const std::map<std::string, std::string>& env = {}) const;
   std::string out() const;
   std::string err() const;
+  // The file that receives the runs' stderr.
+  std::string errPath() const;
 
  private:
   testing_support::ChildOptions options(const std::map<std::string, std::string>& env) const;

@@ -48,7 +48,8 @@ class Install : public ::testing::Test {
 TEST_F(Install, WritesTheUnitAndCallsAfterInstall) {
   auto r = run({"/INSTALL"});
   EXPECT_EQ(r.exitCode, kExitSuccess);
-  EXPECT_EQ(testing_support::readBytes(unitFile()), unitFileText(app.settings(), platform::executablePath()));
+  EXPECT_EQ(testing_support::readBytes(unitFile()), unitFileText(app.settings(), platform::executablePath(),
+                                                                  folderOwnerAccount(platform::folderOf(platform::executablePath()))));
   EXPECT_EQ(service.afterInstallCalls, 1);
   EXPECT_NE(r.out.find("installed"), std::string::npos);
   EXPECT_EQ(r.err, "");

@@ -137,7 +137,10 @@ int ServiceApplication::run(Service& service, const std::vector<std::string>& ar
 int ServiceApplication::install(Service& service, bool silent) {
   UnitLocation location = unitLocation(settings_);
   if (!runReporting(settings_, "Service installation failed: ",
-                    [&] { installUnit(location, unitFileText(settings_, platform::executablePath())); }))
+                    [&] {
+                      std::string exe = platform::executablePath();
+                      installUnit(location, unitFileText(settings_, exe, folderOwnerAccount(platform::folderOf(exe))));
+                    }))
     return kExitFailure;
   if (!runHandler(settings_, "after install", [&] { service.onAfterInstall(); })) {
     runReporting(settings_, "Service removal failed: ", [&] { uninstallUnit(location); });

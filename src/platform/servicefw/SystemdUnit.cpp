@@ -10,13 +10,24 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/servicefw/UnitTemplate.h"
+#include "unit_template.h"
 
 namespace servicefw {
 namespace {
 
-// Start time allowed to the service: its start may include a debug pause of
-// 10 seconds and a database connection over the network.
-constexpr int kStartTimeoutSeconds = 120;
+// Lock folder of the embedded database engine, inside the service's folder:
+// the service's user can write there, and the operator commands that run
+// beside the service share it.
+constexpr const char* kEmbeddedLockFolder = "temp/firebird";
+
+// Under the users' home folders the service's folder must stay visible, so
+// they are made read-only instead of inaccessible.
+bool isUnderHomes(const std::string& folder) {
+  for (const char* homes : {"/home/", "/root/", "/run/user/"})
+    if (folder.rfind(homes, 0) == 0) return true;
+  return false;
+}
 
 void rejectControlCharacters(const std::string& value, const char* what) {
   for (unsigned char c : value)
@@ -36,10 +47,10 @@ std::string escapeSpecifiers(const std::string& value) {
 // systemd refuses an executable path with quotes or backslashes, and would
 // expand '$' in some places but not in others: such paths are refused here
 // rather than written into a unit that does not start.
-void rejectUnitUnsafe(const std::string& path) {
-  for (char c : path)
+void rejectUnitUnsafe(const std::string& value, const char* what) {
+  for (char c : value)
     if (c == '"' || c == '\'' || c == '\\' || c == '$')
-      throw InstallError(std::string("the executable path contains '") + c + "', which a systemd unit cannot hold");
+      throw InstallError(std::string(what) + " contains '" + c + "', which a systemd unit cannot hold");
 }
 
 // The executable as the one word of ExecStart, in double quotes (blanks
@@ -82,27 +93,32 @@ UnitLocation unitLocation(const ServiceSettings& settings) {
   return location;
 }
 
-std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath) {
+std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath,
+                         const std::optional<UnitAccount>& account) {
   rejectControlCharacters(executablePath, "the executable path");
-  rejectUnitUnsafe(executablePath);
+  rejectUnitUnsafe(executablePath, "the executable path");
   rejectControlCharacters(settings.displayName, "the display name");
   rejectControlCharacters(settings.name, "the service name");
   std::string folder = platform::folderOf(executablePath);
-  std::string text;
-  text += "[Unit]\n";
-  text += "Description=" + escapeSpecifiers(settings.displayName) + "\n";
-  text += "Wants=network-online.target\n";
-  text += "After=network-online.target\n";
-  text += "\n[Service]\n";
-  text += "Type=notify\n";
-  text += "ExecStart=" + execWord(executablePath) + "\n";
-  if (!folder.empty()) text += "WorkingDirectory=" + escapeSpecifiers(folder) + "\n";
-  text += "KillMode=process\n";
-  text += "TimeoutStartSec=" + std::to_string(kStartTimeoutSeconds) + "\n";
-  text += "SyslogIdentifier=" + escapeSpecifiers(settings.name) + "\n";
-  text += "\n[Install]\n";
-  text += "WantedBy=multi-user.target\n";
-  return text;
+  if (folder.empty()) throw InstallError("the executable path " + executablePath + " names no folder");
+  std::string accountLines;
+  if (account) {
+    for (const std::string& name : {account->user, account->group}) {
+      rejectUnitUnsafe(name, "the service account");
+      rejectControlCharacters(name, "the service account");
+    }
+    accountLines = "User=" + escapeSpecifiers(account->user) + "\nGroup=" + escapeSpecifiers(account->group) + "\n";
+  }
+  return fillUnitTemplate(kUnitTemplate, {
+      {"DESCRIPTION", escapeSpecifiers(settings.displayName)},
+      {"EXEC_START", execWord(executablePath)},
+      {"FOLDER", escapeSpecifiers(folder)},
+      {"ACCOUNT", accountLines},
+      {"LOCK_ENVIRONMENT", "\"FIREBIRD_LOCK=" + escapeSpecifiers(folder + kEmbeddedLockFolder) + "\""},
+      {"SERVICE_NAME", escapeSpecifiers(settings.name)},
+      {"READ_WRITE_PATH", "\"" + escapeSpecifiers(folder) + "\""},
+      {"PROTECT_HOME", isUnderHomes(folder) ? "read-only" : "yes"},
+  });
 }
 
 void installUnit(const UnitLocation& location, const std::string& text) {

@@ -6,9 +6,11 @@
 // disable) runs only when systemd is the running init system and the unit
 // folder is the default one, so an install into another folder only writes
 // the file.
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "platform/servicefw/ServiceAccount.h"
 #include "platform/servicefw/ServiceSettings.h"
 
 namespace servicefw {
@@ -28,13 +30,18 @@ struct UnitLocation {
 // Where the unit of this service goes, from its settings.
 UnitLocation unitLocation(const ServiceSettings& settings);
 
-// Text of the unit file. The service runs the executable in the foreground,
-// reports readiness through sd_notify (Type=notify) and is started with the
-// multi-user target. KillMode=process: at a stop only the service process
+// Text of the unit file, from the unit template (packaging/service.unit.in).
+// The service runs the executable in the foreground, reports readiness
+// through sd_notify (Type=notify), is restarted after a failure (within a
+// start limit) and is started with the multi-user target. It runs under
+// `account` (root when there is none), sandboxed: the file system read-only
+// but for the executable's folder, which also holds the embedded database
+// engine's lock folder. KillMode=process: at a stop only the service process
 // gets the signal, so a detached helper it started at its end (the update
 // script) is not killed with it. Throws InstallError for a path that a unit
 // file cannot hold (control characters, quotes, backslashes, "$").
-std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath);
+std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath,
+                         const std::optional<UnitAccount>& account = std::nullopt);
 
 // Writes the unit file (never over an existing one: that is an error) and
 // enables the unit where systemctl applies. On failure nothing stays

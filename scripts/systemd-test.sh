@@ -1,0 +1,277 @@
+#!/bin/sh
+# The service as a Linux administrator gets it: the Debian package installed
+# with apt into a minimal Debian root, booted with systemd (systemd-nspawn),
+# and checked there: start through READY, journal, operator commands beside
+# the running service, stop lines, self-update under the sandboxed unit,
+# restart after a crash, the sandbox's write limits, and a clean purge.
+#
+# The root is made once with debootstrap and kept in build/systemd-root (the
+# packages apt adds to it stay, which makes later runs faster). Needs root
+# and the network to the Debian mirror of this machine's apt sources.
+# Exit status non-zero when any check fails.
+set -eu
+cd "$(dirname "$0")/.."
+if [ "$(id -u)" -ne 0 ]; then exec sudo "$0" "$@"; fi
+SOURCE="$(pwd)"
+BUILD="$SOURCE/build"
+CROOT="$BUILD/systemd-root"
+UNIT=KorvatoZurivezazoro
+SERVICE_USER=korvato
+FOLDER=/opt/korvato
+LOG="$CROOT$FOLDER/Logs/zurivezazoro.txt"
+began=$(date +%s)
+
+./scripts/install-deps.sh
+DEB="$(./scripts/package.sh 2>"$BUILD/package.log" | tail -n 1)" || { tail -n 30 "$BUILD/package.log"; exit 1; }
+echo "== package: $DEB"
+# Debian's package checker: no errors (overrides carry their reasons in
+# debian/korvato-zurivezazoro.lintian-overrides).
+lint_status=0
+lint="$(lintian --fail-on error "$DEB" 2>&1)" || lint_status=$?
+printf '%s\n' "$lint" | grep -v "running with root privileges" | sed 's/^/   lintian: /' || true
+[ $lint_status -eq 0 ] || { echo "lintian reports errors"; exit 1; }
+echo "   lintian: no errors"
+
+# --- the root ------------------------------------------------------------------
+
+# The Debian mirror of this machine's apt sources.
+mirror() {
+  url="$(sed -n 's/^URIs: *\([^ ]*debian\)\/* *$/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)"
+  [ -n "$url" ] || url="$(sed -n 's/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*debian\)\/* .*/\2/p' /etc/apt/sources.list 2>/dev/null | head -n 1)"
+  echo "${url:-http://deb.debian.org/debian}"
+}
+
+if [ ! -f "$CROOT.ready" ]; then
+  echo "== making the Debian root (debootstrap, once)"
+  rm -rf "$CROOT" "$CROOT.tmp"
+  debootstrap --variant=minbase --include=systemd,systemd-sysv,dbus bookworm "$CROOT.tmp" "$(mirror)" >"$BUILD/debootstrap.log" 2>&1 ||
+    { tail -n 20 "$BUILD/debootstrap.log"; exit 1; }
+  mv "$CROOT.tmp" "$CROOT"
+  touch "$CROOT.ready"
+  echo "   debootstrap: $(($(date +%s) - began)) s since the test began"
+fi
+
+# A command in the root without booting it.
+in_root() { systemd-nspawn -q -D "$CROOT" --register=no --keep-unit --pipe "$@"; }
+
+echo "== installing $(basename "$DEB") with apt"
+cp "$DEB" "$CROOT/root/package.deb"
+cp scripts/make-demo-db.sh "$CROOT/root/make-demo-db.sh"
+t0=$(date +%s)
+in_root sh -euc "
+  export DEBIAN_FRONTEND=noninteractive
+  # What an interrupted earlier run may have left.
+  apt-get purge -y -qq korvato-zurivezazoro >/dev/null 2>&1 || true
+  rm -rf $FOLDER
+  apt-get update -qq
+  # isql-fb makes the demo database; the package brings the embedded engine.
+  apt-get install -y -qq /root/package.deb firebird3.0-utils >/dev/null
+  install -d -o $SERVICE_USER -g $SERVICE_USER -m 0750 $FOLDER/data
+  runuser -u $SERVICE_USER -- env FIREBIRD_LOCK=$FOLDER/temp/firebird \
+    sh -s -- $FOLDER/data zurivezazoro.fdb </root/make-demo-db.sh
+  rm -f $FOLDER/data/config.xml /root/package.deb /root/make-demo-db.sh
+"
+echo "   apt install and demo database: $(($(date +%s) - t0)) s"
+
+# --- booting it ----------------------------------------------------------------
+
+SYSTEMD_PID=""
+NSPAWN_PID=""
+poweroff() {
+  [ -n "$NSPAWN_PID" ] || return 0
+  if [ -n "$SYSTEMD_PID" ]; then nsenter -t "$SYSTEMD_PID" -a systemctl poweroff >/dev/null 2>&1 || true; fi
+  i=0
+  while kill -0 "$NSPAWN_PID" 2>/dev/null && [ $i -lt 60 ]; do sleep 0.5; i=$((i + 1)); done
+  if kill -0 "$NSPAWN_PID" 2>/dev/null; then kill "$NSPAWN_PID" 2>/dev/null || true; fi
+  # A killed nspawn leaves the container's systemd behind.
+  if [ -n "$SYSTEMD_PID" ] && kill -0 "$SYSTEMD_PID" 2>/dev/null; then kill -KILL "$SYSTEMD_PID" 2>/dev/null || true; fi
+  NSPAWN_PID=""
+}
+trap poweroff EXIT
+trap 'exit 130' INT TERM
+
+echo "== booting the root with systemd"
+t0=$(date +%s)
+systemd-nspawn -q -D "$CROOT" -b --register=no --keep-unit --link-journal=no --console=passive \
+  >"$BUILD/systemd-test-console.log" 2>&1 &
+NSPAWN_PID=$!
+# The container's systemd is nspawn's child or grandchild.
+i=0
+while [ -z "$SYSTEMD_PID" ] && [ $i -lt 60 ]; do
+  for child in $(ps -o pid= --ppid "$NSPAWN_PID" 2>/dev/null); do
+    for pid in "$child" $(ps -o pid= --ppid "$child" 2>/dev/null); do
+      [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = systemd ] && SYSTEMD_PID=$pid
+    done
+  done
+  [ -n "$SYSTEMD_PID" ] || sleep 0.5
+  i=$((i + 1))
+done
+[ -n "$SYSTEMD_PID" ] || { echo "the container's systemd did not appear"; cat "$BUILD/systemd-test-console.log"; exit 1; }
+
+in_ct() { nsenter -t "$SYSTEMD_PID" -a "$@"; }
+# Right after the start systemd's bus may not answer yet.
+state=""
+i=0
+while [ -z "$state" ] && [ $i -lt 60 ]; do
+  state="$(in_ct timeout 120 systemctl is-system-running --wait 2>/dev/null || true)"
+  [ -n "$state" ] || sleep 0.5
+  i=$((i + 1))
+done
+echo "   booted in $(($(date +%s) - t0)) s, system $state"
+[ "$state" = running ] || in_ct systemctl --failed --no-pager || true
+
+# --- checks --------------------------------------------------------------------
+
+failures=0
+pass() { echo "ok   - $1"; }
+fail() {
+  echo "FAIL - $1"
+  failures=$((failures + 1))
+}
+check() {
+  name="$1"
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+prop() { in_ct systemctl show -p "$1" --value "$UNIT"; }
+# Waits up to 60 s until the unit is active (Type=notify: after READY=1).
+wait_active() {
+  i=0
+  while [ $i -lt 120 ]; do
+    [ "$(prop ActiveState)" = active ] && return 0
+    sleep 0.5
+    i=$((i + 1))
+  done
+  in_ct systemctl status --no-pager "$UNIT" || true
+  return 1
+}
+# The log's messages, newest first, in UTF-8, without timestamps.
+log_messages() { iconv -f WINDOWS-1252 -t UTF-8 "$LOG" | tr -d '\r' | sed 's/^[0-9][0-9][/.-][0-9][0-9][/.-][0-9]\{4\} [0-9:.]\{8\}\t//'; }
+# An operator command as the service's user (its log lines on stderr are dropped).
+operator() {
+  in_ct runuser -u "$SERVICE_USER" -- "$FOLDER/zurivezazoro" "$@" 2>/dev/null
+}
+TAB="$(printf '\t')"
+
+started_through_ready() {
+  wait_active && [ "$(prop Type)" = notify ] && [ "$(prop StatusText)" = Running ] &&
+    [ "$(prop UnitFileState)" = enabled ] && [ "$(prop User)" = "$SERVICE_USER" ]
+}
+check "the unit (enabled by the package) reaches active through READY" started_through_ready
+
+# systemd's own reading of the installed unit, and its exposure rating
+# (at most 2.0; --threshold counts in tenths).
+unit_rated() {
+  in_ct systemd-analyze verify "$UNIT.service" 2>&1 | grep . && return 1
+  in_ct systemd-analyze security --no-pager "$UNIT.service" | tail -n 1 | sed 's/^/     /'
+  in_ct systemd-analyze security --no-pager --threshold=20 "$UNIT.service" >/dev/null
+}
+check "systemd-analyze verify is clean and security rates the unit at most 2.0" unit_rated
+
+journal_in_utf8() {
+  journal="$(in_ct journalctl -b -u "$UNIT" -o cat --no-pager)"
+  info="$(in_ct journalctl -b -u "$UNIT" -o cat --no-pager -p info..info)"
+  printf '%s\n' "$journal" | iconv -f UTF-8 -t UTF-8 >/dev/null &&
+    printf '%s\n' "$info" | grep -qx "SERVIÇO DE AUTENTICAÇÃO DO KORVATO" &&
+    printf '%s\n' "$info" | grep -qx "\[CARREGAR CONFIGURAÇÕES\]" &&
+    printf '%s\n' "$info" | grep -qx "Carregando configurações XML${TAB}OK" &&
+    printf '%s\n' "$info" | grep -qx "Carregando configurações no DB${TAB}OK" &&
+    ! in_ct journalctl -b -u "$UNIT" -o cat --no-pager -p err | grep -q Erro
+}
+check "the journal shows the start lines in UTF-8, as information" journal_in_utf8
+
+operator_commands() {
+  [ "$(operator --get NOME_LABORATORIO)" = "Laboratório de Demonstração" ] &&
+    operator --set TESTE_SYSTEMD "valor ção" | grep -q "^OK" &&
+    operator --sql "select cbd_vlr from cbd_configuracoesBD where cbd_dsc = 'TESTE_SYSTEMD'" | grep -qx "valor ção" &&
+    [ "$(prop ActiveState)" = active ]
+}
+check "--get, --set and --sql as $SERVICE_USER while the service runs" operator_commands
+
+stop_lines() {
+  in_ct systemctl stop "$UNIT" &&
+    [ "$(log_messages | head -n 5 | tr '\n' '|')" = ".|..|...|Finalizando!||" ] &&
+    in_ct journalctl -b -u "$UNIT" -o cat --no-pager | grep -qx "Finalizando!"
+}
+check "systemctl stop writes the five stop lines" stop_lines
+
+staged_update() {
+  in_ct systemctl start "$UNIT" && wait_active || return 1
+  cp "$CROOT$FOLDER/zurivezazoro" "$CROOT$FOLDER/zurivezazoro.new"
+  printf 'staged build' >>"$CROOT$FOLDER/zurivezazoro.new"  # bytes after the ELF image: still runs
+  in_ct chown "$SERVICE_USER:$SERVICE_USER" "$FOLDER/zurivezazoro.new"
+  staged="$(sha256sum <"$CROOT$FOLDER/zurivezazoro.new")"
+  in_ct systemctl stop "$UNIT" || return 1
+  i=0
+  while { [ -e "$CROOT$FOLDER/zurivezazoro.new" ] || [ -e "$CROOT$FOLDER/updateAut.sh" ]; } && [ $i -lt 60 ]; do
+    sleep 0.5
+    i=$((i + 1))
+  done
+  [ ! -e "$CROOT$FOLDER/zurivezazoro.new" ] && [ ! -e "$CROOT$FOLDER/updateAut.sh" ] &&
+    [ "$(sha256sum <"$CROOT$FOLDER/zurivezazoro")" = "$staged" ] &&
+    log_messages | head -n 2 | grep -qx "Serviço atualizado!" &&
+    log_messages | head -n 2 | grep -qx "Existe uma nova versão do serviço" &&
+    in_ct systemctl start "$UNIT" && wait_active
+}
+check "a staged zurivezazoro.new replaces the executable after a stop (sandboxed unit)" staged_update
+
+restart_after_kill() {
+  before="$(prop MainPID)"
+  restarts="$(prop NRestarts)"
+  in_ct sh -c "kill -KILL $before" || return 1
+  i=0
+  while [ "$(prop NRestarts)" = "$restarts" ] && [ $i -lt 60 ]; do
+    sleep 0.5
+    i=$((i + 1))
+  done
+  wait_active && [ "$(prop NRestarts)" -gt "$restarts" ] && [ "$(prop MainPID)" != "$before" ]
+}
+check "SIGKILL of the main process is followed by a restart" restart_after_kill
+
+# Writes as the service's user inside the service's own mount namespace.
+write_as_service() {
+  in_ct nsenter -t "$(prop MainPID)" -m setpriv --reuid="$SERVICE_USER" --regid="$SERVICE_USER" --clear-groups \
+    sh -c "echo probe > '$1/korvato-write-probe' && rm '$1/korvato-write-probe'" 2>/dev/null
+}
+write_limits() {
+  for outside in /etc /usr/local /var/lib /var/log /opt /root /home /srv; do
+    if write_as_service "$outside"; then
+      echo "     the service's user could write in $outside"
+      return 1
+    fi
+  done
+  for inside in "$FOLDER" "$FOLDER/Logs" "$FOLDER/temp" "$FOLDER/data"; do
+    write_as_service "$inside" || {
+      echo "     the service's user could not write in $inside"
+      return 1
+    }
+  done
+}
+check "the service's user cannot write outside its folders" write_limits
+
+# Upgrade by package while systemd runs: the maintainer scripts restart it.
+package_upgrade_restarts() {
+  before="$(prop MainPID)"
+  cp "$DEB" "$CROOT/root/package.deb"
+  in_ct env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall /root/package.deb >/dev/null 2>&1
+  installed=$?
+  rm -f "$CROOT/root/package.deb"
+  [ $installed -eq 0 ] && wait_active && [ "$(prop MainPID)" != "$before" ]
+}
+check "installing the package again while it runs restarts the service" package_upgrade_restarts
+
+purge_leaves_nothing() {
+  # The demo database is the test's own, not the package's.
+  rm -rf "$CROOT$FOLDER/data"
+  in_ct env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq korvato-zurivezazoro >/dev/null || return 1
+  left="$(in_ct find / -xdev \( -iname '*korvato*' -o -nouser -o -nogroup \) -print 2>/dev/null)"
+  [ -z "$left" ] || echo "     left behind: $left"
+  [ -z "$left" ] && ! in_ct getent passwd "$SERVICE_USER" >/dev/null && ! in_ct getent group "$SERVICE_USER" >/dev/null &&
+    [ "$(prop LoadState)" = not-found ]
+}
+check "apt purge leaves nothing behind" purge_leaves_nothing
+
+poweroff
+echo "== systemd test: $failures failed check(s), $(($(date +%s) - began)) s in all"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,69 @@
+#include "platform/StderrLog.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size() || lines.empty()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+}  // namespace
+
+StderrTarget stderrTarget() {
+  struct stat st{};
+  if (::fstat(STDERR_FILENO, &st) != 0) return StderrTarget::Other;
+  if (const char* stream = std::getenv("JOURNAL_STREAM")) {
+    unsigned long long device = 0, inode = 0;
+    if (std::sscanf(stream, "%llu:%llu", &device, &inode) == 2 && device == st.st_dev && inode == st.st_ino)
+      return StderrTarget::Journal;
+  }
+  return ::isatty(STDERR_FILENO) ? StderrTarget::Terminal : StderrTarget::Other;
+}
+
+std::string journalLines(std::string_view text, LogPriority priority) {
+  std::string prefix = "<" + std::to_string(static_cast<int>(priority)) + ">";
+  std::string out;
+  for (std::string_view line : splitLines(text)) {
+    out += prefix;
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+std::string terminalLines(std::string_view text) {
+  std::string out;
+  for (std::string_view line : splitLines(text)) {
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+void writeToStderr(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace platform
