@@ -119,11 +119,16 @@ int sql(const std::vector<std::string>& args) {
 
 }  // namespace
 
+bool isOperatorCommand(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  for (const char* command : {"--check", "--get", "--set", "--sql", "--help", "--post"})
+    if (args[0] == command) return true;
+  return false;
+}
+
 std::optional<int> runOperatorCommand(const std::vector<std::string>& args) {
-  if (args.empty()) return std::nullopt;
+  if (!isOperatorCommand(args) || args[0] == "--post") return std::nullopt;
   const std::string& command = args[0];
-  if (command != "--check" && command != "--get" && command != "--set" && command != "--sql" && command != "--help")
-    return std::nullopt;
   if (command == "--help") {
     std::cout << kUsageText;
     return kOk;

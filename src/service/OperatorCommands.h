@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// True when the arguments name an operator command (--post included).
+bool isOperatorCommand(const std::vector<std::string>& args);
+
 // Runs the operator command named by the arguments (argv without argv[0]).
 // Returns the exit code when the arguments name such a command, nothing when
 // they do not (the caller then runs the service framework).

@@ -1,4 +1,7 @@
 // Program entry of the service executable.
+#include <pthread.h>
+#include <signal.h>
+
 #include <exception>
 #include <optional>
 #include <string>
@@ -14,6 +17,11 @@
 #include "web/PostCommand.h"
 
 int main(int argc, char** argv) {
+  // First of all: a stop request that arrives while the process is still
+  // setting up stays pending until the signal thread takes it, instead of
+  // ending the process half-way through its start.
+  sigset_t startMask = servicefw::blockControlSignals();
+
   std::vector<std::string> args(argv + 1, argv + argc);
 
   // libcurl's process-wide set-up, once, while no other thread exists; the
@@ -32,13 +40,14 @@ int main(int argc, char** argv) {
     ~ContextRelease() { global.reset(); }
   } releaseContext;
 
-  // Operator commands keep the default signal actions (Ctrl-C ends them).
+  // Operator commands keep the default signal actions (Ctrl-C ends them):
+  // they run with the mask the process started with.
+  if (isOperatorCommand(args)) ::pthread_sigmask(SIG_SETMASK, &startMask, nullptr);
   if (!args.empty() && args[0] == "--post") return runPostCommand({args.begin() + 1, args.end()});
   if (auto exitCode = runOperatorCommand(args)) return *exitCode;
 
-  // Before any thread exists: every thread then inherits the blocked
-  // control signals, which only the framework's signal thread takes.
-  servicefw::blockControlSignals();
+  // Still blocked, and no thread exists yet: every thread inherits the
+  // blocked control signals, which only the framework's signal thread takes.
 
   servicefw::ServiceApplication application(TKorvatoZurivezazoro::settings());
   KorvatoZurivezazoro = std::make_unique<TKorvatoZurivezazoro>();

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "config/UConfigXML.h"
 #include "support/ContextFixture.h"
 #include "platform/Ansi.h"
+#include "support/InChild.h"
 
 using testing_support::writeBytes;
 
@@ -128,4 +133,99 @@ TEST_F(ConfigXMLTest, DefaultPasswordIsASetting) {
   auto config = read("<Configuracoes/>");
   ::unsetenv("ZURIVEZAZORO_DEFAULT_PASSWORD");
   EXPECT_EQ(config->dadosBanco->senha, "other");
+}
+
+namespace {
+
+// Reads the file in a child process: "accepted", or "refused " and the
+// reader's error text.
+testing_support::ChildOutcome readInChild(const std::string& path) {
+  return testing_support::runInChild(
+      [&] {
+        try {
+          TConfigXML config(path);
+          return std::string("accepted");
+        } catch (const platform::XmlError& e) {
+          return std::string("refused ") + e.what();
+        }
+      },
+      std::chrono::seconds(60));
+}
+
+}  // namespace
+
+// Internal entities that multiply (each level ten references to the one
+// below; few levels, so the parser's own loop detection does not fire, but
+// 110 KB of references that would expand to about 50 MB of attribute) and a compressed file that would inflate to 20 MB of elements:
+// both are refused at once, in little memory.
+TEST_F(ConfigXMLTest, EntityBombAndCompressedFileAreRefusedInBoundedMemory) {
+  std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE Configuracoes [\n<!ENTITY a0 \"lollollollollollollollol\">\n";
+  for (int level = 1; level <= 2; ++level) {
+    bomb += "<!ENTITY a" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i) bomb += "&a" + std::to_string(level - 1) + ";";
+    bomb += "\">\n";
+  }
+  bomb += "]>\n<Configuracoes><BancoLocal Servidor=\"";
+  while (bomb.size() < 110 * 1024) bomb += "&a2;";
+  bomb += "\">&a2;</BancoLocal></Configuracoes>\n";
+  writeBytes(dir / "bomb.xml", bomb);
+
+  std::string compressed = dir / "compressed.xml";
+  ASSERT_EQ(testing_support::runShell("{ printf '<Configuracoes>'; yes '<Outro a=\"x\"/>' | head -c 20000000;"
+                                      " printf '<BancoLocal Servidor=\"gz\"/></Configuracoes>'; } | gzip -9 > '" +
+                                      compressed + "'"),
+            0);
+  ASSERT_LT(testing_support::readBytes(compressed).size(), 64u * 1024);
+
+  for (const std::string& file : {dir / "bomb.xml", compressed}) {
+    auto read = readInChild(file);
+    ASSERT_TRUE(read.ended) << file << ": still parsing after a minute";
+    EXPECT_EQ(read.result.rfind("refused ", 0), 0u) << file << ": " << read.result;
+    EXPECT_GE(read.peakGrowthKb, 0) << file;
+    EXPECT_LT(read.peakGrowthKb, 100 * 1024) << file;
+  }
+  EXPECT_NE(readInChild(dir / "bomb.xml").result.find("DOCTYPE"), std::string::npos);
+}
+
+// A file above 1 MiB is the reader's error, named as such; a FIFO at the
+// name is refused without waiting for a writer.
+TEST_F(ConfigXMLTest, OversizedFileOrFifoIsAnErrorWithItsReason) {
+  std::string big = "<Configuracoes><BancoLocal Servidor=\"";
+  big.append(platform::XmlDocument::kMaxFileBytes, 'x');
+  big += "\"/></Configuracoes>";
+  writeBytes(dir / "config.xml", big);
+  try {
+    TConfigXML config(dir / "config.xml");
+    FAIL() << "a file larger than the limit was read";
+  } catch (const platform::XmlError& e) {
+    EXPECT_NE(std::string(e.what()).find("is larger than the 1024 KiB"), std::string::npos) << e.what();
+  }
+
+  // A FIFO is no configuration file (the reader's message for a missing
+  // file), and the XML reader itself refuses it without waiting for a writer.
+  ::unlink((dir / "config.xml").c_str());
+  ASSERT_EQ(::mkfifo((dir / "config.xml").c_str(), 0600), 0);
+  auto outcome = testing_support::runInChild(
+      [&] {
+        TConfigXML config(dir / "config.xml");
+        try {
+          platform::XmlDocument::loadFile(dir / "config.xml");
+          return std::string("loaded");
+        } catch (const platform::XmlError& e) {
+          return std::string(config.dadosBanco ? "data " : "no data ") + e.what();
+        }
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(outcome.ended) << "blocked on the FIFO";
+  EXPECT_EQ(outcome.result, "no data " + dir / "config.xml is not a regular file");
+}
+
+// Character references and the predefined entities still resolve; a
+// document type declaration of any kind is refused.
+TEST_F(ConfigXMLTest, PredefinedEntitiesResolveButNoDoctypeIsAccepted) {
+  auto config = read(R"(<Configuracoes><BancoLocal Banco="&lt;a&gt; &quot;&apos;&#233;&#x41;"/></Configuracoes>)");
+  ASSERT_TRUE(config->dadosBanco);
+  EXPECT_EQ(config->dadosBanco->banco, "<a> \"'\xC3\xA9" "A");
+  EXPECT_THROW(read("<!DOCTYPE Configuracoes><Configuracoes/>"), platform::XmlError);
+  EXPECT_THROW(read("<Configuracoes><BancoLocal Banco=\"&undeclared;\"/></Configuracoes>"), platform::XmlError);
 }

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "platform/http/HttpError.h"
+#include "support/InChild.h"
 #include "support/TestCertificates.h"
 #include "support/TestServer.h"
 
@@ -156,3 +157,94 @@ TEST_F(HttpClientTest, PostCarriesLengthEncodingHeaderAndNamesAsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// The client with the overall time limit the environment sets, as every
+// client of the program takes it.
+class HttpClientLimits : public HttpClientTest {
+ protected:
+  void SetUp() override {
+    HttpClientTest::SetUp();
+    ::setenv("ZURIVEZAZORO_HTTP_TIMEOUT", "3", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("ZURIVEZAZORO_HTTP_TIMEOUT");
+    HttpClientTest::TearDown();
+  }
+};
+
+// A GET in a child process: "ok <bytes>" or "exception: <text>".
+testing_support::ChildOutcome getInChild(const std::string& url, std::optional<TlsVersion> tls = std::nullopt) {
+  return testing_support::runInChild(
+      [&] {
+        ClientOptions options;
+        options.tls = tls;
+        size_t bytes = 0;
+        HttpClient(options).get(url, [&](std::string_view piece) { bytes += piece.size(); });
+        return "ok " + std::to_string(bytes);
+      },
+      std::chrono::seconds(60));
+}
+
+}  // namespace
+
+// Two bytes a second pass the stall limit (one byte a second) for ever; the
+// overall limit ends the request, over plain HTTP and over TLS alike.
+TEST_F(HttpClientLimits, TricklingServerIsCutOffByTheOverallLimit) {
+  for (const char* tls : {"none", "1.3"}) {
+    SCOPED_TRACE(tls);
+    ServerOptions options = std::string(tls) == "none" ? ServerOptions{} : certs.tlsServer(tls);
+    options.trickle = true;
+    TestServer server(options);
+    auto outcome = getInChild(server.url("/slow"), std::string(tls) == "none" ? std::nullopt
+                                                                              : std::optional(TlsVersion::Tls13));
+    ASSERT_TRUE(outcome.ended) << "the request still ran after a minute";
+    EXPECT_NE(outcome.result.find("exception: Timeout was reached"), std::string::npos) << outcome.result;
+  }
+}
+
+// An answer above 64 MiB ends the request with an error, whether its size
+// was announced or not, and is never held whole in memory.
+TEST_F(HttpClientLimits, HugeAnswerEndsTheRequestInBoundedMemory) {
+  for (bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked ? "chunked" : "Content-Length");
+    ServerOptions options;
+    options.bodySize = 400ll << 20;
+    options.chunked = chunked;
+    TestServer server(options);
+    auto outcome = testing_support::runInChild(
+        [&] {
+          std::string answer;
+          MultipartForm form;
+          form.addText("a", "b");
+          try {
+            HttpClient().post(server.url("/huge"), form, answer);
+            return "ok " + std::to_string(answer.size());
+          } catch (const HttpError& e) {
+            return std::string("HttpError ") + e.what() + " after " + std::to_string(answer.size());
+          }
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.result.rfind("HttpError the answer is larger than 67108864 bytes", 0), 0u) << outcome.result;
+    EXPECT_LT(outcome.peakGrowthKb, 200 * 1024);
+  }
+}
+
+TEST_F(HttpClientLimits, OverallLimitMustBeWholeSecondsFromOne) {
+  for (const char* bad : {"0", "-5", "abc", "2.5", "99999999999"}) {
+    ::setenv("ZURIVEZAZORO_HTTP_TIMEOUT", bad, 1);
+    try {
+      HttpClient client;
+      FAIL() << bad << " accepted";
+    } catch (const HttpError& e) {
+      EXPECT_NE(std::string(e.what()).find("ZURIVEZAZORO_HTTP_TIMEOUT must be a whole number of seconds"),
+                std::string::npos);
+    }
+  }
+  ::setenv("ZURIVEZAZORO_HTTP_TIMEOUT", "7", 1);
+  EXPECT_EQ(ClientOptions().totalTimeout, std::chrono::seconds(7));
+  ::unsetenv("ZURIVEZAZORO_HTTP_TIMEOUT");
+  EXPECT_EQ(ClientOptions().totalTimeout, std::chrono::seconds(120));
+}

@@ -7,6 +7,7 @@
 
 #include "WebTestSupport.h"
 #include "platform/FileSystem.h"
+#include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
 #include "support/TestServer.h"
@@ -136,6 +137,35 @@ TEST_F(THTTPTls, PlainHttpAndCapitalSchemeGetNoTlsTransport) {
   EXPECT_EQ(secure.connections(), 0);
 
   EXPECT_TRUE(tlsVersionCache.entries().empty());
+  EXPECT_EQ(log.content(), "");
+}
+
+// Servers that trickle their answer two bytes a second (the stall limit
+// never fires) with the overall limit at 3 s: the plain post, and over TLS
+// every probe and then the post, each end at the limit; the post returns
+// the empty buffer, nothing is recorded in the cache and nothing is logged.
+TEST_F(THTTPTls, TricklingServerEndsPostAndProbesAtTheOverallLimit) {
+  ScopedEnv limit("ZURIVEZAZORO_HTTP_TIMEOUT", "3");
+  for (const char* tls : {"none", "1.3"}) {
+    SCOPED_TRACE(tls);
+    ServerOptions options = std::string(tls) == "none" ? ServerOptions{} : certs.tlsServer(tls);
+    options.trickle = true;
+    TestServer server(options);
+    auto outcome = testing_support::runInChild(
+        [&] {
+          std::string answer = post(server.url("/form"));
+          return answer + "|" + std::to_string(tlsVersionCache.entries().size());
+        },
+        std::chrono::seconds(90));
+    ASSERT_TRUE(outcome.ended) << "the post still ran after 90 s";
+    EXPECT_EQ(outcome.result, "|0");
+    // Over TLS the 1.3 probe reached the server and trickled; the 1.2 and
+    // 1.1 probes failed at their handshakes; the post then trickled too.
+    const std::vector<std::string> expected =
+        std::string(tls) == "none" ? std::vector<std::string>{"POST /form "}
+                                   : std::vector<std::string>{"GET /form TLSv1.3", "POST /form TLSv1.3"};
+    EXPECT_EQ(methodsAndVersions(server), expected);
+  }
   EXPECT_EQ(log.content(), "");
 }
 

@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/Utf8Check.h"
 
 namespace servicefw {
 namespace {
@@ -85,6 +86,9 @@ UnitLocation unitLocation(const ServiceSettings& settings) {
 }
 
 std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath) {
+  // systemd reads unit files as UTF-8 and refuses a unit whose path is not.
+  if (!platform::isValidUtf8(executablePath))
+    throw InstallError("the executable path is not valid UTF-8, which a systemd unit cannot hold");
   rejectControlCharacters(executablePath, "the executable path");
   rejectUnitUnsafe(executablePath);
   rejectControlCharacters(settings.displayName, "the display name");

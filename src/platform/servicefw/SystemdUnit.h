@@ -36,7 +36,8 @@ UnitLocation unitLocation(const ServiceSettings& settings);
 // multi-user target. KillMode=process: at a stop only the service process
 // gets the signal, so a detached helper it started at its end (the update
 // script) is not killed with it. Throws InstallError for a path that a unit
-// file cannot hold (control characters, quotes, backslashes, "$").
+// file cannot hold (bytes that are not UTF-8, control characters, quotes,
+// backslashes, "$").
 std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath);
 
 // Writes the unit file (never over an existing one: that is an error) and
