@@ -113,7 +113,7 @@ def answer(sock, status, body):
 
 
 def trickle(sock):
-    sock.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100000000\r\n\r\n")
+    sock.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000000\r\n\r\n")
     while True:
         sock.sendall(b"..")
         time.sleep(1)

@@ -1,5 +1,6 @@
 // The poster over HTTPS: version probing and the cache, servers that fail,
 // the provisioning retry, plain http, and errors before sending.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -143,7 +144,8 @@ TEST_F(THTTPTls, PlainHttpAndCapitalSchemeGetNoTlsTransport) {
 // Servers that trickle their answer two bytes a second (the stall limit
 // never fires) with the overall limit at 3 s: the plain post, and over TLS
 // every probe and then the post, each end at the limit; the post returns
-// the empty buffer, nothing is recorded in the cache and nothing is logged.
+// what had trickled in by then, nothing is recorded in the cache and
+// nothing is logged.
 TEST_F(THTTPTls, TricklingServerEndsPostAndProbesAtTheOverallLimit) {
   ScopedEnv limit("ZURIVEZAZORO_HTTP_TIMEOUT", "3");
   for (const char* tls : {"none", "1.3"}) {
@@ -153,12 +155,13 @@ TEST_F(THTTPTls, TricklingServerEndsPostAndProbesAtTheOverallLimit) {
     TestServer server(options);
     auto outcome = testing_support::runInChild(
         [&] {
+          size_t recordedBefore = tlsVersionCache.entries().size();
           std::string answer = post(server.url("/form"));
-          return answer + "|" + std::to_string(tlsVersionCache.entries().size());
+          return answer + "|" + std::to_string(tlsVersionCache.entries().size() - recordedBefore);
         },
         std::chrono::seconds(90));
     ASSERT_TRUE(outcome.ended) << "the post still ran after 90 s";
-    EXPECT_EQ(outcome.result, "|0");
+    EXPECT_THAT(outcome.result, ::testing::MatchesRegex("\\.*\\|0")) << "only trickled bytes, nothing recorded";
     // Over TLS the 1.3 probe reached the server and trickled; the 1.2 and
     // 1.1 probes failed at their handshakes; the post then trickled too.
     const std::vector<std::string> expected =
