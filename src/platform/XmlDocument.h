@@ -36,8 +36,12 @@ class XmlElement {
 
 class XmlDocument {
  public:
-  // Largest file loadFile accepts.
-  static constexpr size_t kMaxFileBytes = 1 << 20;
+  // Largest file loadFile accepts. A configuration file is well under a
+  // kilobyte; the bound keeps the parse short whatever the content: the
+  // parser checks an element's attributes for duplicates pairwise, so one
+  // element with all the attributes a file can hold costs time with the
+  // square of the file's size (64 KiB: a tenth of a second; 1 MiB: minutes).
+  static constexpr size_t kMaxFileBytes = 64 * 1024;
 
   // Loads and parses the whole file; throws XmlError with the parser's text,
   // or when the file cannot be read, is not a regular file or is larger

@@ -156,38 +156,48 @@ testing_support::ChildOutcome readInChild(const std::string& path) {
 
 // Internal entities that multiply (each level ten references to the one
 // below; few levels, so the parser's own loop detection does not fire, but
-// 110 KB of references that would expand to about 50 MB of attribute) and a compressed file that would inflate to 20 MB of elements:
-// both are refused at once, in little memory.
-TEST_F(ConfigXMLTest, EntityBombAndCompressedFileAreRefusedInBoundedMemory) {
-  std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE Configuracoes [\n<!ENTITY a0 \"lollollollollollollollol\">\n";
-  for (int level = 1; level <= 2; ++level) {
-    bomb += "<!ENTITY a" + std::to_string(level) + " \"";
-    for (int i = 0; i < 10; ++i) bomb += "&a" + std::to_string(level - 1) + ";";
-    bomb += "\">\n";
-  }
-  bomb += "]>\n<Configuracoes><BancoLocal Servidor=\"";
-  while (bomb.size() < 110 * 1024) bomb += "&a2;";
-  bomb += "\">&a2;</BancoLocal></Configuracoes>\n";
-  writeBytes(dir / "bomb.xml", bomb);
+// references that would expand to tens of MB of attribute), in a 110 KB file
+// and in one small enough to reach the parser; a compressed file that would
+// inflate to 20 MB of elements; a file of 1 MiB of attributes on one element
+// (the parser's duplicate check would take minutes). Each is refused at
+// once, in little memory.
+TEST_F(ConfigXMLTest, BombsAreRefusedInBoundedMemory) {
+  auto entityBomb = [](size_t size) {
+    std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE Configuracoes [\n<!ENTITY a0 \"lollollollollollollollol\">\n";
+    for (int level = 1; level <= 2; ++level) {
+      bomb += "<!ENTITY a" + std::to_string(level) + " \"";
+      for (int i = 0; i < 10; ++i) bomb += "&a" + std::to_string(level - 1) + ";";
+      bomb += "\">\n";
+    }
+    bomb += "]>\n<Configuracoes><BancoLocal Servidor=\"";
+    while (bomb.size() < size) bomb += "&a2;";
+    return bomb + "\">&a2;</BancoLocal></Configuracoes>\n";
+  };
+  writeBytes(dir / "bomb.xml", entityBomb(110 * 1024));
+  writeBytes(dir / "small-bomb.xml", entityBomb(60 * 1024));
 
   std::string compressed = dir / "compressed.xml";
   ASSERT_EQ(testing_support::runShell("{ printf '<Configuracoes>'; yes '<Outro a=\"x\"/>' | head -c 20000000;"
                                       " printf '<BancoLocal Servidor=\"gz\"/></Configuracoes>'; } | gzip -9 > '" +
                                       compressed + "'"),
             0);
-  ASSERT_LT(testing_support::readBytes(compressed).size(), 64u * 1024);
+  ASSERT_LT(testing_support::readBytes(compressed).size(), platform::XmlDocument::kMaxFileBytes);
 
-  for (const std::string& file : {dir / "bomb.xml", compressed}) {
+  std::string attributes = "<Configuracoes><BancoLocal";
+  for (int i = 0; attributes.size() < (1u << 20); ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  writeBytes(dir / "attributes.xml", attributes + "/></Configuracoes>");
+
+  for (const std::string& file : {dir / "bomb.xml", dir / "small-bomb.xml", compressed, dir / "attributes.xml"}) {
     auto read = readInChild(file);
     ASSERT_TRUE(read.ended) << file << ": still parsing after a minute";
     EXPECT_EQ(read.result.rfind("refused ", 0), 0u) << file << ": " << read.result;
     EXPECT_GE(read.peakGrowthKb, 0) << file;
     EXPECT_LT(read.peakGrowthKb, 100 * 1024) << file;
   }
-  EXPECT_NE(readInChild(dir / "bomb.xml").result.find("DOCTYPE"), std::string::npos);
+  EXPECT_NE(readInChild(dir / "small-bomb.xml").result.find("DOCTYPE"), std::string::npos);
 }
 
-// A file above 1 MiB is the reader's error, named as such; a FIFO at the
+// A file above the size limit is the reader's error, named as such; a FIFO at the
 // name is refused without waiting for a writer.
 TEST_F(ConfigXMLTest, OversizedFileOrFifoIsAnErrorWithItsReason) {
   std::string big = "<Configuracoes><BancoLocal Servidor=\"";
@@ -198,7 +208,9 @@ TEST_F(ConfigXMLTest, OversizedFileOrFifoIsAnErrorWithItsReason) {
     TConfigXML config(dir / "config.xml");
     FAIL() << "a file larger than the limit was read";
   } catch (const platform::XmlError& e) {
-    EXPECT_NE(std::string(e.what()).find("is larger than the 1024 KiB"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("config.xml is larger than the 64 KiB an XML file may have here"),
+              std::string::npos)
+        << e.what();
   }
 
   // A FIFO is no configuration file (the reader's message for a missing
