@@ -15,6 +15,9 @@ namespace {
 // (it means nothing for regular files, but nothing should inherit it).
 UniqueFd openChecked(const std::string& path, int flags, mode_t mode) {
   UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+  // ENXIO: a FIFO opened for writing that has no reader (or a device
+  // without its driver) - not a regular file either way.
+  if (!fd && errno == ENXIO) throw NotARegularFileError(path + " is not a regular file");
   if (!fd) throw std::system_error(errno, std::generic_category(), path);
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0) throw std::system_error(errno, std::generic_category(), path);
