@@ -228,7 +228,14 @@ TEST_F(HttpClientLimits, HugeAnswerEndsTheRequestInBoundedMemory) {
         std::chrono::seconds(60));
     ASSERT_TRUE(outcome.ended);
     EXPECT_EQ(outcome.result.rfind("HttpError the answer is larger than 67108864 bytes", 0), 0u) << outcome.result;
-    EXPECT_LT(outcome.peakGrowthKb, 200 * 1024);
+    // What arrived before the limit stays in the answer (as after any failed
+    // post): at most 64 MiB, and memory far below the 400 MB on offer (the
+    // string's growth and, in sanitizer builds, freed blocks held back for
+    // checking come on top of it).
+    size_t after = outcome.result.rfind(" after ");
+    ASSERT_NE(after, std::string::npos);
+    EXPECT_LE(std::stoull(outcome.result.substr(after + 7)), 64ull << 20);
+    EXPECT_LT(outcome.peakGrowthKb, 320 * 1024);
   }
 }
 
