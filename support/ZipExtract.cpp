@@ -2,12 +2,15 @@
 
 #include <zip.h>
 
+#include <exception>
 #include <memory>
 #include <system_error>
 #include <vector>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "platform/RegularFile.h"
+#include "platform/UniqueFd.h"
 
 namespace korvato {
 namespace {
@@ -29,9 +32,18 @@ ExtractResult extractEntry(const std::string& archivePath, const std::string& en
   if (archivePath.empty() || entryName.empty() || target.empty()) return kBadArguments;
   if (!platform::fileExists(archivePath)) return kArchiveMissing;
 
+  // Opened here, without waiting on a FIFO that took the file's place, and
+  // handed to libzip only as a regular file.
+  platform::UniqueFd fd;
+  try {
+    fd = platform::openRegularForReading(archivePath);
+  } catch (const std::exception&) {
+    return kArchiveUnreadable;
+  }
   int error = 0;
-  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &error));
+  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_fdopen(fd.get(), 0, &error));
   if (!archive) return kArchiveUnreadable;
+  static_cast<void>(fd.release());  // closed by libzip with the archive
   zip_int64_t index = zip_name_locate(archive.get(), entryName.c_str(), ZIP_FL_NODIR);
   if (index < 0) return kEntryMissing;
   zip_stat_t info;

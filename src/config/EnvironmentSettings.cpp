@@ -1,6 +1,7 @@
 #include "config/EnvironmentSettings.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "build_settings.h"
 
@@ -23,6 +24,14 @@ std::vector<std::string> folderList(const std::string& list) {
   return folders;
 }
 
+std::chrono::seconds wholeSeconds(const char* name, const std::string& text) {
+  bool digits = !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+  long seconds = digits ? std::stol(text) : 0;
+  if (seconds < 1)
+    throw std::invalid_argument(std::string(name) + " must be a whole number of seconds from 1 up, not \"" + text + "\"");
+  return std::chrono::seconds(seconds);
+}
+
 }  // namespace
 
 std::string EnvironmentSettings::builtInDefaultPassword() { return ZURIVEZAZORO_DEFAULT_DB_PASSWORD_VALUE; }
@@ -36,6 +45,8 @@ EnvironmentSettings readEnvironmentSettings(const EnvironmentLookup& lookup) {
   if (const char* v = lookup("ZURIVEZAZORO_LIBRARY_DIR")) settings.libraryFolder = withSlash(v);
   if (const char* v = lookup("ZURIVEZAZORO_UPDATE_URL")) settings.updateUrl = v;
   if (const char* v = lookup("ZURIVEZAZORO_UPDATE_SHA256")) settings.updateSha256 = v;
+  if (const char* v = lookup("ZURIVEZAZORO_HTTP_TIMEOUT"); v && *v)
+    settings.httpTimeout = wholeSeconds("ZURIVEZAZORO_HTTP_TIMEOUT", v);
   return settings;
 }
 

@@ -7,6 +7,7 @@
 // To add a setting: a field with its default here, one line in
 // readEnvironmentSettings, a row in the README's table of settings, a case in
 // tests/config/EnvironmentSettingsTest.cpp.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ struct EnvironmentSettings {
   // have; empty (the default): no archive is accepted.
   std::string updateSha256;
 
+  // ZURIVEZAZORO_HTTP_TIMEOUT: overall time limit of one HTTP request (TLS
+  // probes, posts, the archive download), in whole seconds from 1 up.
+  std::chrono::seconds httpTimeout{120};
+
   static std::string builtInDefaultPassword();
 };
 
@@ -50,7 +55,8 @@ struct EnvironmentSettings {
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // The record from the process environment; variables that are not set keep
-// their defaults.
+// their defaults. Throws std::invalid_argument, naming the variable, for a
+// value that cannot be taken.
 EnvironmentSettings readEnvironmentSettings();
 // The same from `lookup` in place of the environment.
 EnvironmentSettings readEnvironmentSettings(const EnvironmentLookup& lookup);

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
+#include "platform/RegularFile.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -51,7 +53,9 @@ bool folderExists(const std::string& path) {
 bool createFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
 bool copyFileNoOverwrite(const std::string& source, const std::string& target) {
-  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: a FIFO at the source is refused below instead of waiting
+  // for a writer (the flag changes nothing for a regular file).
+  UniqueFd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!in) return false;
   struct stat st{};
   if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -74,9 +78,8 @@ bool copyFileNoOverwrite(const std::string& source, const std::string& target) {
 bool deleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 std::string readFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) throw std::system_error(errno, std::generic_category(), path);
-  return readAll(fd.get(), path);
+  // Never waits on a FIFO: only a regular file is read.
+  return readRegularFile(path, SIZE_MAX);
 }
 
 }  // namespace platform

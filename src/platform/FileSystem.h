@@ -23,7 +23,8 @@ bool copyFileNoOverwrite(const std::string& source, const std::string& target);
 // Deletes a file; false when nothing was deleted.
 bool deleteFile(const std::string& path);
 
-// Reads a whole file; throws std::system_error on failure.
+// Reads a whole regular file; throws std::system_error when it cannot be
+// read, NotARegularFileError (RegularFile.h) for anything else at the name.
 std::string readFile(const std::string& path);
 
 }  // namespace platform

@@ -1,6 +1,10 @@
 #pragma once
 // A read-only XML DOM over libxml2: whole file loaded, elements and
-// attributes by name. Network access and external entities are off.
+// attributes by name. The file is read into memory (never decompressed) up
+// to a size limit, and a document with a document type declaration is
+// refused: no DTD is processed and no entity is declared or expanded, so
+// time and memory stay bounded whatever the input. Character references
+// and the five predefined entities (&amp; etc.) are resolved as usual.
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -32,8 +36,19 @@ class XmlElement {
 
 class XmlDocument {
  public:
-  // Loads and parses the whole file; throws XmlError with the parser's text.
+  // Largest file loadFile accepts. A configuration file is well under a
+  // kilobyte; the bound keeps the parse short whatever the content: the
+  // parser checks an element's attributes for duplicates pairwise, so one
+  // element with all the attributes a file can hold costs time with the
+  // square of the file's size (64 KiB: a tenth of a second; 1 MiB: minutes).
+  static constexpr size_t kMaxFileBytes = 64 * 1024;
+
+  // Loads and parses the whole file; throws XmlError with the parser's text,
+  // or when the file cannot be read, is not a regular file or is larger
+  // than kMaxFileBytes.
   static XmlDocument loadFile(const std::string& path);
+  // Parses a document held in memory; `name` appears in error texts.
+  static XmlDocument parse(const std::string& content, const std::string& name);
 
   // First element among the document's top-level nodes with this name.
   std::optional<XmlElement> firstTopLevel(const std::string& name) const;

@@ -97,6 +97,8 @@ bool isCommand(const std::string& arg) {
 
 }  // namespace
 
+bool isOperatorCommand(const std::vector<std::string>& args) { return !args.empty() && isCommand(args[0]); }
+
 std::optional<int> runOperatorCommand(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   if (args.empty()) return std::nullopt;
   const std::string& command = args[0];

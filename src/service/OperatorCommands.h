@@ -7,6 +7,9 @@
 
 #include "config/EnvironmentSettings.h"
 
+// True when the arguments name an operator command (--post included).
+bool isOperatorCommand(const std::vector<std::string>& args);
+
 // Runs the operator command named by the arguments (argv without argv[0]),
 // with the process's settings. Returns the exit code when the arguments name
 // such a command; 2 with the usage on stderr when any argument begins with

@@ -1,4 +1,7 @@
 // Program entry of the service executable.
+#include <pthread.h>
+#include <signal.h>
+
 #include <clocale>
 #include <exception>
 #include <optional>
@@ -20,14 +23,27 @@
 #include "web/PostCommand.h"
 
 int main(int argc, char** argv) {
+  // First of all: a stop request that arrives while the process is still
+  // setting up stays pending until the signal thread takes it, instead of
+  // ending the process half-way through its start.
+  sigset_t startMask = servicefw::blockControlSignals();
+
   // The locale of the environment (LANG, LC_*): messages of the C library
   // and the regional conventions follow it. Nothing of ours depends on it
   // being C: numbers are read and written with explicit separators, and
   // file names reach the database engine as UTF-8 under any locale.
   std::setlocale(LC_ALL, "");
   std::vector<std::string> args(argv + 1, argv + argc);
-  // The environment is read here, once, and handed down from here.
-  const EnvironmentSettings settings = readEnvironmentSettings();
+  // The environment is read here, once, and handed down from here; a value
+  // that cannot be taken stops the start with its reason.
+  std::optional<EnvironmentSettings> fromEnvironment;
+  try {
+    fromEnvironment = readEnvironmentSettings();
+  } catch (const std::exception& e) {
+    platform::reportToSystem(std::string("Error: ") + e.what());
+    return servicefw::kExitFailure;
+  }
+  const EnvironmentSettings& settings = *fromEnvironment;
   const servicefw::ServiceSettings service = TKorvatoZurivezazoro::settings(settings);
   platform::setReportIdentity(service.name);
 
@@ -47,7 +63,9 @@ int main(int argc, char** argv) {
     ~ContextRelease() { global.reset(); }
   } releaseContext;
 
-  // Operator commands keep the default signal actions (Ctrl-C ends them).
+  // Operator commands keep the default signal actions (Ctrl-C ends them):
+  // they run with the mask the process started with.
+  if (isOperatorCommand(args)) ::pthread_sigmask(SIG_SETMASK, &startMask, nullptr);
   if (!args.empty() && args[0] == "--post") return runPostCommand({args.begin() + 1, args.end()}, settings);
   if (auto exitCode = runOperatorCommand(args, settings)) return *exitCode;
 
@@ -56,9 +74,8 @@ int main(int argc, char** argv) {
   servicefw::Switches switches = servicefw::parseSwitches(args);
   if (!switches.install && !switches.uninstall) chooseDatabaseEngine(platform::folderOf(platform::executablePath()));
 
-  // Before any thread exists: every thread then inherits the blocked
-  // control signals, which only the framework's signal thread takes.
-  servicefw::blockControlSignals();
+  // Still blocked, and no thread exists yet: every thread inherits the
+  // blocked control signals, which only the framework's signal thread takes.
 
   // The service's log lines also reach the journal or the terminal.
   echoLogToStderr();

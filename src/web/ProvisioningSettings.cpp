@@ -9,6 +9,7 @@ ProvisioningSettings ProvisioningSettings::from(const EnvironmentSettings& setti
                                                            : settings.libraryFolder;
   places.updateServer = settings.updateUrl;
   places.updateSha256 = settings.updateSha256;
+  places.httpTimeout = settings.httpTimeout;
   return places;
 }
 

@@ -2,6 +2,7 @@
 // Names and places of the TLS library provisioning. The places come from the
 // process's settings (config/EnvironmentSettings.h: the install folders, the
 // library folder, the update server and the archive's digest).
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct ProvisioningSettings {
   std::string executableFolder;             // with a trailing '/'
   std::string updateServer;                 // empty: no download
   std::string updateSha256;                 // empty: no archive is accepted
+  std::chrono::seconds httpTimeout{120};    // overall limit of the download
 
   // The places of the process's settings; without a library folder the
   // running executable's folder.

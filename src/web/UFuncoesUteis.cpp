@@ -1,14 +1,15 @@
 #include "web/UFuncoesUteis.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <exception>
 #include <system_error>
 
 #include "platform/FileSystem.h"
+#include "platform/RegularFile.h"
+#include "platform/SystemReport.h"
 #include "platform/TextCase.h"
 #include "platform/UniqueFd.h"
+#include "platform/Utf8Check.h"
 #include "platform/http/HttpClient.h"
 #include "web/Sha256.h"
 #include "web/UKorvatoDLL.h"
@@ -29,10 +30,14 @@ class ArchiveRemover {
 
 }  // namespace
 
-bool downloadFile(const std::string& url, const std::string& path, const std::string& expectedSha256) {
-  platform::http::HttpClient client;  // no TLS transport: plain http only
-  platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!file) throw std::system_error(errno, std::generic_category(), path);
+bool downloadFile(const std::string& url, const std::string& path, const std::string& expectedSha256,
+                  std::chrono::seconds timeout) {
+  platform::http::ClientOptions options;  // no TLS transport: plain http only
+  options.totalTimeout = timeout;
+  platform::http::HttpClient client(std::move(options));
+  // Only a regular file is written: a FIFO, device or link at the name is an
+  // error at once (the open never waits for a FIFO's reader).
+  platform::UniqueFd file = platform::openRegularForWriting(path);
 
   bool success = false;
   try {
@@ -69,7 +74,13 @@ bool provideSSLLibraries(const ProvisioningSettings& settings) {
       platform::deleteFile(archive);
       return false;
     }
-    if (!downloadFile(settings.archiveUrl(), archive, settings.updateSha256)) return false;
+    // The support library takes its paths as UTF-16: a folder whose name is
+    // not UTF-8 would reach it as another folder, where it finds nothing.
+    if (!platform::isValidUtf8(target)) {
+      platform::reportToSystem("TLS libraries not provided: the folder name is not valid UTF-8: " + target);
+      return false;
+    }
+    if (!downloadFile(settings.archiveUrl(), archive, settings.updateSha256, settings.httpTimeout)) return false;
     ArchiveRemover remover(archive);
     UnZip(archive, target + kCryptoLibraryFile, "", target);
     UnZip(archive, target + kSSLLibraryFile, "", target);

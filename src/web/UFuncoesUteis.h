@@ -4,6 +4,7 @@
 // the product's install folder or unpacked from the update server's archive.
 #include <string>
 
+#include "platform/http/HttpClient.h"
 #include "web/ProvisioningSettings.h"
 
 // True when an install folder holding libcrypto.so.3 was found and both
@@ -20,4 +21,5 @@ bool provideSSLLibraries(const ProvisioningSettings& settings);
 // expectedSha256 (hex); otherwise the file is deleted and the answer is
 // false, so no partial or unverified download remains. Throws
 // std::system_error when the file cannot be created.
-bool downloadFile(const std::string& url, const std::string& path, const std::string& expectedSha256);
+bool downloadFile(const std::string& url, const std::string& path, const std::string& expectedSha256,
+                  std::chrono::seconds timeout = platform::http::kDefaultTotalTimeout);

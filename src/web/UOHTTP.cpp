@@ -57,8 +57,9 @@ PostOutcome THTTP::postWithOutcome() {
     platform::http::ClientOptions options;
     options.contentEncoding = encoding;
     options.extraCaFile = settings.extraCaFile;
+    options.totalTimeout = settings.httpTimeout;
     if (url.find("https://") != std::string::npos)
-      options.tls = tlsVersionOfCode(getTLSVersion(url, settings.extraCaFile));
+      options.tls = tlsVersionOfCode(getTLSVersion(url, settings.extraCaFile, settings.httpTimeout));
     else if (hasHttpsSchemeInAnyCase(url))
       // "HTTPS://...": the version is chosen (and probed for) only for an
       // address with "https://" as written, but this one still goes out
@@ -98,11 +99,11 @@ PostOutcome THTTP::postWithOutcome() {
   return outcome;
 }
 
-int THTTP::getTLSVersion(const std::string& address, const std::string& extraCaFile) {
+int THTTP::getTLSVersion(const std::string& address, const std::string& extraCaFile, std::chrono::seconds timeout) {
   int code = findCachedTLSVersion(address);
   if (code != kTLSVersionNone) return code;
   for (const platform::http::TlsVersionRow& candidate : platform::http::tlsVersionTable())  // newest first
-    if (probeTLSVersion(address, candidate.code, extraCaFile)) return candidate.code;
+    if (probeTLSVersion(address, candidate.code, extraCaFile, timeout)) return candidate.code;
   return kTLSVersionNone;
 }
 
@@ -114,13 +115,14 @@ int findCachedTLSVersion(const std::string& address) {
   }
 }
 
-bool probeTLSVersion(const std::string& address, int code, const std::string& extraCaFile) {
+bool probeTLSVersion(const std::string& address, int code, const std::string& extraCaFile, std::chrono::seconds timeout) {
   TlsVersion version = tlsVersionOfCode(code);
   if (version == TlsVersion::Default) return false;
   try {
     platform::http::ClientOptions options;
     options.tls = version;
     options.extraCaFile = extraCaFile;
+    options.totalTimeout = timeout;
     platform::http::HttpClient client(std::move(options));
     client.get(address, [](std::string_view) {});  // the answer is read and dropped
     tlsVersionCache.record(code, address);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/EnvironmentSettings.h"
+#include "platform/http/HttpClient.h"
 #include "web/UOPostField.h"
 #include "web/UTLSVersionCache.h"  // kTLSVersionNone
 
@@ -45,7 +46,8 @@ class THTTP {
   // The TLS version code for an address: from tlsVersionCache, else probed
   // and recorded; kTLSVersionNone when every probe fails (nothing recorded).
   // The probes also trust the CA certificates of extraCaFile.
-  static int getTLSVersion(const std::string& address, const std::string& extraCaFile = "");
+  static int getTLSVersion(const std::string& address, const std::string& extraCaFile = "",
+                           std::chrono::seconds timeout = platform::http::kDefaultTotalTimeout);
 
   const std::string encoding;
   EnvironmentSettings settings;
@@ -59,4 +61,5 @@ class THTTP {
 int findCachedTLSVersion(const std::string& address);
 // GETs the address over a transport held to the code's TLS version; on
 // success records "[1.x], " + address in tlsVersionCache. Never raises.
-bool probeTLSVersion(const std::string& address, int code, const std::string& extraCaFile = "");
+bool probeTLSVersion(const std::string& address, int code, const std::string& extraCaFile = "",
+                     std::chrono::seconds timeout = platform::http::kDefaultTotalTimeout);

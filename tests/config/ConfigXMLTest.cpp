@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "config/UConfigXML.h"
 #include "support/ServiceLogFixture.h"
 #include "platform/Ansi.h"
+#include "support/InChild.h"
 
 using testing_support::writeBytes;
 
@@ -64,9 +69,6 @@ TEST_F(ConfigXMLTest, PrefixedNamesAreOtherNames) {
       // A default namespace adds no prefix: the names stay as written.
       {R"(<Configuracoes xmlns="urn:korvato"><BancoLocal Servidor="d"/><Zurivezazoro modoDebug="S"/></Configuracoes>)",
        {"d", "", "SYSDBA", "plumbtree"}, true},
-      // An attribute default declared in the document's DTD is delivered too.
-      {R"(<!DOCTYPE Configuracoes [<!ATTLIST BancoLocal Usuario CDATA "dtd">]><Configuracoes><BancoLocal/></Configuracoes>)",
-       {"", "", "dtd", "plumbtree"}, false},
   };
   for (const auto& c : cases) {
     auto config = read(c.xml);
@@ -167,4 +169,111 @@ TEST_F(ConfigXMLTest, DefaultPasswordIsASetting) {
   writeBytes(dir / "config.xml", "<Configuracoes/>");
   auto config = std::make_unique<TConfigXML>(dir / "config.xml", settings.defaultPassword);
   EXPECT_EQ(config->dadosBanco->senha, "other");
+}
+
+namespace {
+
+// Reads the file in a child process: "accepted", or "refused " and the
+// reader's error text.
+testing_support::ChildOutcome readInChild(const std::string& path) {
+  return testing_support::runInChild(
+      [&] {
+        try {
+          TConfigXML config(path);
+          return std::string("accepted");
+        } catch (const platform::XmlError& e) {
+          return std::string("refused ") + e.what();
+        }
+      },
+      std::chrono::seconds(60));
+}
+
+}  // namespace
+
+// Internal entities that multiply (each level ten references to the one
+// below; few levels, so the parser's own loop detection does not fire, but
+// references that would expand to tens of MB of attribute), in a 110 KB file
+// and in one small enough to reach the parser; a compressed file that would
+// inflate to 20 MB of elements; a file of 1 MiB of attributes on one element
+// (the parser's duplicate check would take minutes). Each is refused at
+// once, in little memory.
+TEST_F(ConfigXMLTest, BombsAreRefusedInBoundedMemory) {
+  auto entityBomb = [](size_t size) {
+    std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE Configuracoes [\n<!ENTITY a0 \"lollollollollollollollol\">\n";
+    for (int level = 1; level <= 2; ++level) {
+      bomb += "<!ENTITY a" + std::to_string(level) + " \"";
+      for (int i = 0; i < 10; ++i) bomb += "&a" + std::to_string(level - 1) + ";";
+      bomb += "\">\n";
+    }
+    bomb += "]>\n<Configuracoes><BancoLocal Servidor=\"";
+    while (bomb.size() < size) bomb += "&a2;";
+    return bomb + "\">&a2;</BancoLocal></Configuracoes>\n";
+  };
+  writeBytes(dir / "bomb.xml", entityBomb(110 * 1024));
+  writeBytes(dir / "small-bomb.xml", entityBomb(60 * 1024));
+
+  std::string compressed = dir / "compressed.xml";
+  ASSERT_EQ(testing_support::runShell("{ printf '<Configuracoes>'; yes '<Outro a=\"x\"/>' | head -c 20000000;"
+                                      " printf '<BancoLocal Servidor=\"gz\"/></Configuracoes>'; } | gzip -9 > '" +
+                                      compressed + "'"),
+            0);
+  ASSERT_LT(testing_support::readBytes(compressed).size(), platform::XmlDocument::kMaxFileBytes);
+
+  std::string attributes = "<Configuracoes><BancoLocal";
+  for (int i = 0; attributes.size() < (1u << 20); ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  writeBytes(dir / "attributes.xml", attributes + "/></Configuracoes>");
+
+  for (const std::string& file : {dir / "bomb.xml", dir / "small-bomb.xml", compressed, dir / "attributes.xml"}) {
+    auto read = readInChild(file);
+    ASSERT_TRUE(read.ended) << file << ": still parsing after a minute";
+    EXPECT_EQ(read.result.rfind("refused ", 0), 0u) << file << ": " << read.result;
+    EXPECT_GE(read.peakGrowthKb, 0) << file;
+    EXPECT_LT(read.peakGrowthKb, 100 * 1024) << file;
+  }
+  EXPECT_NE(readInChild(dir / "small-bomb.xml").result.find("DOCTYPE"), std::string::npos);
+}
+
+// A file above the size limit is the reader's error, named as such; a FIFO at the
+// name is refused without waiting for a writer.
+TEST_F(ConfigXMLTest, OversizedFileOrFifoIsAnErrorWithItsReason) {
+  std::string big = "<Configuracoes><BancoLocal Servidor=\"";
+  big.append(platform::XmlDocument::kMaxFileBytes, 'x');
+  big += "\"/></Configuracoes>";
+  writeBytes(dir / "config.xml", big);
+  try {
+    TConfigXML config(dir / "config.xml");
+    FAIL() << "a file larger than the limit was read";
+  } catch (const platform::XmlError& e) {
+    EXPECT_NE(std::string(e.what()).find("config.xml is larger than the 64 KiB an XML file may have here"),
+              std::string::npos)
+        << e.what();
+  }
+
+  // A FIFO is no configuration file (the reader's message for a missing
+  // file), and the XML reader itself refuses it without waiting for a writer.
+  ::unlink((dir / "config.xml").c_str());
+  ASSERT_EQ(::mkfifo((dir / "config.xml").c_str(), 0600), 0);
+  auto outcome = testing_support::runInChild(
+      [&] {
+        TConfigXML config(dir / "config.xml");
+        try {
+          platform::XmlDocument::loadFile(dir / "config.xml");
+          return std::string("loaded");
+        } catch (const platform::XmlError& e) {
+          return std::string(config.dadosBanco ? "data " : "no data ") + e.what();
+        }
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(outcome.ended) << "blocked on the FIFO";
+  EXPECT_EQ(outcome.result, "no data " + dir / "config.xml is not a regular file");
+}
+
+// Character references and the predefined entities still resolve; a
+// document type declaration of any kind is refused.
+TEST_F(ConfigXMLTest, PredefinedEntitiesResolveButNoDoctypeIsAccepted) {
+  auto config = read(R"(<Configuracoes><BancoLocal Banco="&lt;a&gt; &quot;&apos;&#233;&#x41;"/></Configuracoes>)");
+  ASSERT_TRUE(config->dadosBanco);
+  EXPECT_EQ(config->dadosBanco->banco, "<a> \"'\xC3\xA9" "A");
+  EXPECT_THROW(read("<!DOCTYPE Configuracoes><Configuracoes/>"), platform::XmlError);
+  EXPECT_THROW(read("<Configuracoes><BancoLocal Banco=\"&undeclared;\"/></Configuracoes>"), platform::XmlError);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ TEST(EnvironmentSettings, UnsetVariablesKeepTheDefaults) {
   EXPECT_EQ(settings.libraryFolder, "");
   EXPECT_EQ(settings.updateUrl, "");
   EXPECT_EQ(settings.updateSha256, "");
+  EXPECT_EQ(settings.httpTimeout, std::chrono::seconds(120));
 }
 
 TEST(EnvironmentSettings, EveryVariableReachesItsField) {
@@ -60,6 +63,20 @@ TEST(EnvironmentSettings, InstallFoldersAreAColonList) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(readFrom({{"ZURIVEZAZORO_INSTALL_DIRS", c.value}}).installFolders, c.folders) << c.value;
+}
+
+TEST(EnvironmentSettings, HttpTimeoutIsWholeSecondsFromOne) {
+  EXPECT_EQ(readFrom({{"ZURIVEZAZORO_HTTP_TIMEOUT", "7"}}).httpTimeout, std::chrono::seconds(7));
+  EXPECT_EQ(readFrom({{"ZURIVEZAZORO_HTTP_TIMEOUT", ""}}).httpTimeout, std::chrono::seconds(120));
+  for (const char* bad : {"0", "-5", "abc", "2.5", "99999999999", " 7"}) {
+    try {
+      readFrom({{"ZURIVEZAZORO_HTTP_TIMEOUT", bad}});
+      ADD_FAILURE() << bad << " accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("ZURIVEZAZORO_HTTP_TIMEOUT must be a whole number of seconds"),
+                std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -72,4 +72,15 @@ TEST(ServiceInstall, FailuresGoToStderrEvenWhenSilent) {
   EXPECT_NE(folder.logMessages().front(), "** SERVIÇO INSTALADO COM SUCESSO!");
 }
 
+// systemd would refuse the unit of an executable whose path is not UTF-8:
+// the install says so and fails instead of reporting success.
+TEST(ServiceInstall, RefusesAnExecutablePathThatIsNotUtf8) {
+  ServiceFolder folder("Laborat\xF3rio");  // Latin-1 "ó"
+  auto install = folder.run({"-install"});
+  EXPECT_NE(install.exitCode, 0);
+  EXPECT_NE(install.err.find("not valid UTF-8"), std::string::npos) << install.err;
+  EXPECT_EQ(install.out.find("successfully"), std::string::npos) << install.out;
+  EXPECT_FALSE(std::filesystem::exists(folder.unitFolder() + "KorvatoZurivezazoro.service"));
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -100,6 +102,7 @@ TEST(Running, ControlSignals) {
   const Case cases[] = {
       {"SIGTERM stops", {{SIGTERM, ""}}, stopped},
       {"SIGINT stops", {{SIGINT, ""}}, stopped},
+      {"SIGHUP (terminal gone) stops", {{SIGHUP, ""}}, stopped},
       {"SIGPWR shuts down without the stop lines", {{SIGPWR, ""}}, {kDatabaseOk}},
       {"pause, continue, stop", {{SIGUSR1, "STATUS=Paused"}, {SIGUSR2, "STATUS=Running"}, {SIGTERM, ""}}, stopped},
       {"stop while paused", {{SIGUSR1, "STATUS=Paused"}, {SIGTERM, ""}}, stopped},
@@ -117,6 +120,40 @@ TEST(Running, ControlSignals) {
     }
     EXPECT_EQ(service.process->waitExit(kTimeout), 0);
     EXPECT_EQ(top(service.folder.logMessages(), c.newestLines.size()), c.newestLines);
+  }
+}
+
+// Whether the process has SIGTERM blocked, from /proc (false when unknown).
+bool blocksSigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+  return false;
+}
+
+// A stop sent at once after exec, or a few milliseconds later while the
+// process sets up, loads its configuration or attaches the database. Once
+// the process blocks the signal (seen in /proc just before it is sent) the
+// service must stop in order: stop lines on top of its start lines. Before
+// that it may only have been ended before it wrote anything.
+TEST(Running, StopRightAfterExecEndsInOrderOrBeforeAnyLine) {
+  const std::vector<std::string> stopped = concat(kStopLines, {kDatabaseOk});
+  for (int delayMs : {0, 0, 0, 1, 3, 10, 30, 100}) {
+    SCOPED_TRACE("stop after " + std::to_string(delayMs) + " ms");
+    ServiceFolder folder;
+    ASSERT_TRUE(provideStartableConfiguration(folder));
+    auto process = folder.start();  // returns once the child has exec'd
+    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    bool blocked = blocksSigterm(process->pid());
+    process->signal(SIGTERM);
+    auto exit = process->waitExit(kTimeout);
+    ASSERT_TRUE(exit.has_value()) << "still running after the stop";
+    if (*exit == 128 + SIGTERM && !blocked) {
+      EXPECT_EQ(folder.logBytes(), "") << "killed by the signal after it had started";
+    } else {
+      EXPECT_EQ(*exit, 0) << folder.err();
+      EXPECT_EQ(top(folder.logMessages(), stopped.size()), stopped);
+    }
   }
 }
 

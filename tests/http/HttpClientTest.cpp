@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "platform/http/HttpError.h"
+#include "support/InChild.h"
 #include "support/TestCertificates.h"
 #include "support/TestServer.h"
 
@@ -187,3 +188,73 @@ TEST_F(HttpClientTest, PostCarriesLengthEncodingHeaderAndNamesAsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clients with the overall time limit at 3 s.
+class HttpClientLimits : public HttpClientTest {};
+
+// A GET in a child process: "ok <bytes>" or "exception: <text>".
+testing_support::ChildOutcome getInChild(const std::string& url, const ClientOptions& options) {
+  return testing_support::runInChild(
+      [&] {
+        size_t bytes = 0;
+        HttpClient(options).get(url, [&](std::string_view piece) { bytes += piece.size(); });
+        return "ok " + std::to_string(bytes);
+      },
+      std::chrono::seconds(60));
+}
+
+}  // namespace
+
+// Two bytes a second pass the stall limit (one byte a second) for ever; the
+// overall limit ends the request, over plain HTTP and over TLS alike.
+TEST_F(HttpClientLimits, TricklingServerIsCutOffByTheOverallLimit) {
+  for (const char* tls : {"none", "1.3"}) {
+    SCOPED_TRACE(tls);
+    ServerOptions options = std::string(tls) == "none" ? ServerOptions{} : certs.tlsServer(tls);
+    options.trickle = true;
+    TestServer server(options);
+    ClientOptions client = withTls(std::string(tls) == "none" ? std::nullopt : std::optional(TlsVersion::Tls13));
+    client.totalTimeout = std::chrono::seconds(3);
+    auto outcome = getInChild(server.url("/slow"), client);
+    ASSERT_TRUE(outcome.ended) << "the request still ran after a minute";
+    EXPECT_NE(outcome.result.find("exception: Timeout was reached"), std::string::npos) << outcome.result;
+  }
+}
+
+// An answer above 64 MiB ends the request with an error, whether its size
+// was announced or not, and is never held whole in memory.
+TEST_F(HttpClientLimits, HugeAnswerEndsTheRequestInBoundedMemory) {
+  for (bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked ? "chunked" : "Content-Length");
+    ServerOptions options;
+    options.bodySize = 400ll << 20;
+    options.chunked = chunked;
+    TestServer server(options);
+    auto outcome = testing_support::runInChild(
+        [&] {
+          std::string answer;
+          MultipartForm form;
+          form.addText("a", "b");
+          try {
+            HttpClient().post(server.url("/huge"), form, answer);
+            return "ok " + std::to_string(answer.size());
+          } catch (const HttpError& e) {
+            return std::string("HttpError ") + e.what() + " after " + std::to_string(answer.size());
+          }
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.result.rfind("HttpError the answer is larger than 67108864 bytes", 0), 0u) << outcome.result;
+    // What arrived before the limit stays in the answer (as after any failed
+    // post): at most 64 MiB, and memory far below the 400 MB on offer (the
+    // string's growth and, in sanitizer builds, freed blocks held back for
+    // checking come on top of it).
+    size_t after = outcome.result.rfind(" after ");
+    ASSERT_NE(after, std::string::npos);
+    EXPECT_LE(std::stoull(outcome.result.substr(after + 7)), 64ull << 20);
+    EXPECT_LT(outcome.peakGrowthKb, 320 * 1024);
+  }
+}
+

@@ -197,7 +197,8 @@ TEST(ControlSignals, Codes) {
   EXPECT_EQ(controlCodeOf(SIGUSR1), ControlCode::Pause);
   EXPECT_EQ(controlCodeOf(SIGUSR2), ControlCode::Continue);
   EXPECT_EQ(controlCodeOf(SIGPWR), ControlCode::Shutdown);
-  EXPECT_EQ(controlCodeOf(SIGHUP), std::nullopt);
+  EXPECT_EQ(controlCodeOf(SIGHUP), ControlCode::Stop);
+  EXPECT_EQ(controlCodeOf(SIGQUIT), std::nullopt);
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ TEST(UnitFile, AccountAndHomeFolders) {
 
 TEST(UnitFile, RefusesPathsAUnitCannotHold) {
   for (const std::string path : {"/opt/a\"b/svc", "/opt/a'b/svc", "/opt/a\\b/svc", "/opt/$HOME/svc", "/opt/a\nb/svc",
-                                 "/opt/a\tb/svc", "svc"})
+                                 "/opt/a\tb/svc", "svc",
+                                 // not UTF-8: Latin-1, an overlong '/', a UTF-16 surrogate, a cut sequence
+                                 "/opt/Laborat\xF3rio/svc", "/opt/\xC0\xAF/svc", "/opt/\xED\xA0\x80/svc", "/opt/a\xC3"})
     EXPECT_THROW(unitFileText(kSettings, path), InstallError) << path;
   EXPECT_THROW(unitFileText(kSettings, "/opt/k/svc", UnitAccount{"a\nb", "g"}), InstallError);
 }

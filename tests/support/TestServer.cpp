@@ -34,6 +34,9 @@ TestServer::TestServer(const ServerOptions& options) {
   add("--body-file", options.bodyFile);
   add("--only-path", options.onlyPath);
   if (options.failHandshake) args.push_back("--fail-handshake");
+  if (options.trickle) args.push_back("--trickle");
+  if (options.bodySize >= 0) add("--body-size", std::to_string(options.bodySize));
+  if (options.chunked) args.push_back("--chunked");
 
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

@@ -19,6 +19,9 @@ struct ServerOptions {
   int status = 200;
   std::string bodyFile;  // body of 200 answers
   std::string onlyPath;  // 404 for other paths
+  bool trickle = false;  // 200 head, then two body bytes a second without end
+  long long bodySize = -1;  // when set: a generated body of this many bytes
+  bool chunked = false;     // the generated body without a Content-Length
 };
 
 struct RecordedRequest {

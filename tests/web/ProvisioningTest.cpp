@@ -1,12 +1,14 @@
 // TLS library provisioning with temporary install and executable folders and
 // a loopback update server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <ostream>
 
 #include "WebTestSupport.h"
 #include "platform/FileSystem.h"
+#include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 #include "web/UFuncoesUteis.h"
@@ -171,6 +173,65 @@ TEST_F(ProvisionByDownload, NoUpdateServerOrNoArchiveFolderIsFalse) {
   EXPECT_THROW(downloadFile(server.url("/update/openSSL.zip"), missingFolder.executableFolder + "openSSL.zip", digest),
                std::system_error);
   EXPECT_TRUE(server.requests().empty());
+}
+
+// Provisioning in a child process with a hard time-out: "true", "false".
+testing_support::ChildOutcome provideInChild(const ProvisioningSettings& settings) {
+  return testing_support::runInChild([&] { return std::string(provideSSLLibraries(settings) ? "true" : "false"); },
+                                     std::chrono::seconds(60));
+}
+
+// A FIFO at any name the provisioning opens never holds it: the archive's
+// name is refused before anything is downloaded (and the FIFO stays), an
+// install folder whose library is a FIFO does not qualify, and a FIFO in
+// place of the second library only makes that copy fail.
+TEST_F(ProvisionByDownload, FifoAtAnyNameIsRefusedWithoutBlocking) {
+  TestServer server(archiveServer());
+  ASSERT_EQ(::mkfifo((folders.exe + "openSSL.zip").c_str(), 0600), 0);
+  auto outcome = provideInChild(folders.settings(server.url(""), digest));
+  ASSERT_TRUE(outcome.ended) << "provisioning blocked on the FIFO";
+  EXPECT_EQ(outcome.result, "false");
+  EXPECT_EQ(std::filesystem::status(folders.exe + "openSSL.zip").type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(server.requests().empty());
+
+  ASSERT_EQ(::mkfifo((folders.first + "libcrypto.so.3").c_str(), 0600), 0);
+  writeBytes(folders.second + "libcrypto.so.3", "b:crypto");
+  ASSERT_EQ(::mkfifo((folders.second + "libssl.so.3").c_str(), 0600), 0);
+  outcome = provideInChild(folders.settings("", ""));
+  ASSERT_TRUE(outcome.ended) << "provisioning blocked on a FIFO in an install folder";
+  EXPECT_EQ(outcome.result, "true");
+  EXPECT_EQ(contentOf(folders.exe + "libcrypto.so.3"), "b:crypto");
+  EXPECT_FALSE(std::filesystem::exists(folders.exe + "libssl.so.3"));
+}
+
+// With the overall limit at 3 s, an update server that trickles the archive
+// two bytes a second ends the download as a failure.
+TEST_F(ProvisionByDownload, TricklingUpdateServerEndsAsAFailedDownload) {
+  ServerOptions options;
+  options.trickle = true;
+  TestServer server(options);
+  ProvisioningSettings settings = folders.settings(server.url(""), digest);
+  settings.httpTimeout = std::chrono::seconds(3);
+  auto outcome = provideInChild(settings);
+  ASSERT_TRUE(outcome.ended) << "the download still ran after a minute";
+  EXPECT_EQ(outcome.result, "false");
+  EXPECT_FALSE(std::filesystem::exists(folders.exe + "openSSL.zip"));
+}
+
+// The support library takes UTF-16 paths: a folder whose name is not UTF-8
+// cannot be used, and the provisioning says so and fails before it
+// downloads anything.
+TEST_F(ProvisionByDownload, FolderNameThatIsNotUtf8FailsWithAReport) {
+  TestServer server(archiveServer());
+  ProvisioningSettings settings = folders.settings(server.url(""), digest);
+  settings.executableFolder = folders.root / "Laborat\xF3rio/";
+  std::filesystem::create_directory(settings.executableFolder);
+  std::filesystem::copy_file(testing_support::buildPath("libKorvato.so"), settings.executableFolder + "libKorvato.so");
+  web_test::StderrCapture reports;
+  EXPECT_FALSE(provideSSLLibraries(settings));
+  EXPECT_NE(reports.text().find("the folder name is not valid UTF-8"), std::string::npos);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(settings.executableFolder + "libcrypto.so.3"));
 }
 
 }  // namespace

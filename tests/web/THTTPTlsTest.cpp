@@ -1,5 +1,6 @@
 // The poster over HTTPS: version probing and the cache, servers that fail,
 // the provisioning retry, plain http, and errors before sending.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "WebTestSupport.h"
 #include "platform/FileSystem.h"
+#include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
 #include "support/TestServer.h"
@@ -143,6 +145,37 @@ TEST_F(THTTPTls, CapitalSchemeIsPostedWithoutProbing) {
   }
   EXPECT_EQ(methodsAndVersions(secure), (std::vector<std::string>{"POST /form TLSv1.3", "POST /form TLSv1.3"}));
   EXPECT_TRUE(tlsVersionCache.entries().empty());
+  EXPECT_EQ(log.content(), "");
+}
+
+// Servers that trickle their answer two bytes a second (the stall limit
+// never fires) with the overall limit at 3 s: the plain post, and over TLS
+// every probe and then the post, each end at the limit; the post returns
+// what had trickled in by then, nothing is recorded in the cache and
+// nothing is logged.
+TEST_F(THTTPTls, TricklingServerEndsPostAndProbesAtTheOverallLimit) {
+  settings.httpTimeout = std::chrono::seconds(3);
+  for (const char* tls : {"none", "1.3"}) {
+    SCOPED_TRACE(tls);
+    ServerOptions options = std::string(tls) == "none" ? ServerOptions{} : certs.tlsServer(tls);
+    options.trickle = true;
+    TestServer server(options);
+    auto outcome = testing_support::runInChild(
+        [&] {
+          size_t recordedBefore = tlsVersionCache.entries().size();
+          std::string answer = post(server.url("/form"));
+          return answer + "|" + std::to_string(tlsVersionCache.entries().size() - recordedBefore);
+        },
+        std::chrono::seconds(90));
+    ASSERT_TRUE(outcome.ended) << "the post still ran after 90 s";
+    EXPECT_THAT(outcome.result, ::testing::MatchesRegex("\\.*\\|0")) << "only trickled bytes, nothing recorded";
+    // Over TLS the 1.3 probe reached the server and trickled; the 1.2 and
+    // 1.1 probes failed at their handshakes; the post then trickled too.
+    const std::vector<std::string> expected =
+        std::string(tls) == "none" ? std::vector<std::string>{"POST /form "}
+                                   : std::vector<std::string>{"GET /form TLSv1.3", "POST /form TLSv1.3"};
+    EXPECT_EQ(methodsAndVersions(server), expected);
+  }
   EXPECT_EQ(log.content(), "");
 }
 

@@ -17,6 +17,9 @@ namespace {
 struct Transfer {
   CURL* easy = nullptr;
   const HttpClient::BodySink* sink = nullptr;
+  uint64_t maxBytes = 0;
+  uint64_t received = 0;
+  bool tooLarge = false;
   bool statusChecked = false;
   bool discardBody = false;  // error answer: its body stays out of the sink
   std::string statusLine;
@@ -26,6 +29,13 @@ struct Transfer {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t bytes = size * count;
+  // Also where no Content-Length announced the size (chunked answers, or a
+  // server that sends more than it announced).
+  transfer->received += bytes;
+  if (transfer->received > transfer->maxBytes) {
+    transfer->tooLarge = true;
+    return 0;  // ends the transfer with a write error
+  }
   if (!transfer->statusChecked) {
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
@@ -120,6 +130,10 @@ std::string failureMessage(CURLcode code, const char* detail) {
   return message;
 }
 
+std::string tooLargeMessage(uint64_t maxBytes) {
+  return "the answer is larger than " + std::to_string(maxBytes) + " bytes";
+}
+
 }  // namespace
 
 HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)), easy_(makeEasyHandle()) {
@@ -148,6 +162,7 @@ void HttpClient::perform(const std::string& url, const BodySink& sink, curl_mime
   Transfer transfer;
   transfer.easy = easy;
   transfer.sink = &sink;
+  transfer.maxBytes = options_.maxAnswerBytes;
 
   setOption(easy, CURLOPT_URL, url.c_str());
   setOption(easy, CURLOPT_PROTOCOLS_STR, options_.tls ? "http,https" : "http");
@@ -156,6 +171,9 @@ void HttpClient::perform(const std::string& url, const BodySink& sink, curl_mime
   setOption(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options_.connectTimeout.count()));
   setOption(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   setOption(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.stallTimeout.count()));
+  setOption(easy, CURLOPT_TIMEOUT, static_cast<long>(options_.totalTimeout.count()));
+  // Refused before the body when the answer announces its size.
+  setOption(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxAnswerBytes));
   setOption(easy, CURLOPT_ERRORBUFFER, errorText);
   setOption(easy, CURLOPT_WRITEFUNCTION, &onBody);
   setOption(easy, CURLOPT_WRITEDATA, &transfer);
@@ -195,6 +213,8 @@ void HttpClient::perform(const std::string& url, const BodySink& sink, curl_mime
   lastStatus_ = status;
   curl_easy_reset(easy);  // nothing keeps pointing at this frame
   if (transfer.sinkError) std::rethrow_exception(transfer.sinkError);
+  if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+    throw HttpError(HttpError::Kind::Transport, status, tooLargeMessage(options_.maxAnswerBytes), code);
   if (code != CURLE_OK) throw HttpError(HttpError::Kind::Transport, status, failureMessage(code, errorText), code);
   if (status >= 400) {
     std::string message = transfer.statusLine.empty() ? "HTTP status " + std::to_string(status) : transfer.statusLine;

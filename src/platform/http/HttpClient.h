@@ -2,14 +2,17 @@
 // HTTP client over libcurl with OpenSSL. One client owns one libcurl handle
 // and runs one request at a time; create it after the program's CurlGlobal.
 //
-// Every request: HTTP/1.1, no redirects followed, a bounded connect time and
-// a stall limit (the transfer is abandoned when it moves less than one byte
-// per second for stallTimeout), the server certificate and host name always
-// verified against the system's CA store plus the optional extra bundle.
-// Failures throw HttpError; an answer with a status of 400 or more is a
-// failure too, and its body is not delivered. An exception a BodySink
+// Every request: HTTP/1.1, no redirects followed, a bounded connect time, a
+// stall limit (the transfer is abandoned when it moves less than one byte
+// per second for stallTimeout), an overall time limit (a server that
+// trickles a few bytes a second cannot hold it beyond totalTimeout), an
+// answer of at most maxAnswerBytes, the server certificate and host name
+// always verified against the system's CA store plus the optional extra
+// bundle. Failures throw HttpError; an answer with a status of 400 or more
+// is a failure too, and its body is not delivered. An exception a BodySink
 // raises reaches the caller as it is.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +24,9 @@
 
 namespace platform::http {
 
+// Overall time limit of one request unless the caller sets another.
+inline constexpr std::chrono::seconds kDefaultTotalTimeout{120};
+
 struct ClientOptions {
   // TLS transport of the client. Without one (nullopt) the client speaks
   // plain HTTP only and refuses https addresses; with one, https is allowed
@@ -30,6 +36,9 @@ struct ClientOptions {
   std::string contentEncoding;
   std::chrono::seconds connectTimeout{30};
   std::chrono::seconds stallTimeout{60};
+  std::chrono::seconds totalTimeout = kDefaultTotalTimeout;
+  // Largest answer body taken; a longer one ends the request with an error.
+  uint64_t maxAnswerBytes = uint64_t{64} << 20;
   // PEM file of CA certificates trusted beside the system's; empty: none.
   std::string extraCaFile;
 };

@@ -7,19 +7,22 @@ namespace servicefw {
 sigset_t controlSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGPWR}) sigaddset(&set, s);
+  for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGPWR}) sigaddset(&set, s);
   return set;
 }
 
-void blockControlSignals() {
+sigset_t blockControlSignals() {
   sigset_t set = controlSignals();
-  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &set, &previous);
+  return previous;
 }
 
 std::optional<ControlCode> controlCodeOf(int signal) {
   switch (signal) {
     case SIGTERM:
-    case SIGINT: return ControlCode::Stop;
+    case SIGINT:
+    case SIGHUP: return ControlCode::Stop;
     case SIGUSR1: return ControlCode::Pause;
     case SIGUSR2: return ControlCode::Continue;
     case SIGPWR: return ControlCode::Shutdown;

@@ -1,5 +1,6 @@
 #pragma once
-// Control codes arrive as signals: SIGTERM and SIGINT stop the service,
+// Control codes arrive as signals: SIGTERM, SIGINT and SIGHUP (the
+// controlling terminal went away) stop the service,
 // SIGUSR1 pauses it, SIGUSR2 continues it, SIGPWR shuts it down (ends it
 // without its stop handler). The signals are blocked in every thread and
 // taken with sigwait by one thread of their own, which only queues the codes.
@@ -16,10 +17,11 @@ namespace servicefw {
 // The set of control signals.
 sigset_t controlSignals();
 
-// Blocks the control signals in the calling thread. Call it in main before
-// any thread starts: threads inherit the mask, so no thread ever runs a
-// default action (ending the process) for them.
-void blockControlSignals();
+// Blocks the control signals in the calling thread and returns the mask it
+// had before. Call it first thing in main: threads inherit the mask, so no
+// thread ever runs a default action (ending the process) for them, and a
+// signal sent while the process starts waits for the signal thread.
+sigset_t blockControlSignals();
 
 // The control code a signal carries, if any.
 std::optional<ControlCode> controlCodeOf(int signal);

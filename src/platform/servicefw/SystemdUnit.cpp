@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/Utf8Check.h"
 #include "platform/servicefw/UnitTemplate.h"
 #include "unit_template.h"
 
@@ -95,6 +96,9 @@ UnitLocation unitLocation(const ServiceSettings& settings) {
 
 std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath,
                          const std::optional<UnitAccount>& account) {
+  // systemd reads unit files as UTF-8 and refuses a unit whose path is not.
+  if (!platform::isValidUtf8(executablePath))
+    throw InstallError("the executable path is not valid UTF-8, which a systemd unit cannot hold");
   rejectControlCharacters(executablePath, "the executable path");
   rejectUnitUnsafe(executablePath, "the executable path");
   rejectControlCharacters(settings.displayName, "the display name");

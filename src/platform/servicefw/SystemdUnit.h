@@ -39,7 +39,8 @@ UnitLocation unitLocation(const ServiceSettings& settings);
 // engine's lock folder. KillMode=process: at a stop only the service process
 // gets the signal, so a detached helper it started at its end (the update
 // script) is not killed with it. Throws InstallError for a path that a unit
-// file cannot hold (control characters, quotes, backslashes, "$").
+// file cannot hold (bytes that are not UTF-8, control characters, quotes,
+// backslashes, "$").
 std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath,
                          const std::optional<UnitAccount>& account = std::nullopt);
 
