@@ -1,5 +1,6 @@
 #include "db/UMyDB.h"
 
+#include "config/DatabaseCharset.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCase.h"
 #include "service/UGlobal.h"
@@ -47,7 +48,9 @@ TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const
     transaction2.setParams(transaction.params());
     info.setDatabase(&database);
     database.setConnectionString(connectionString);
-    database.setParams({"user_name=" + user, "password=" + password});
+    // The connection's character set comes on top of the two lines: texts
+    // travel in the laboratory's code page and are UTF-8 inside the program.
+    database.setParams({"user_name=" + user, "password=" + password, "lc_ctype=" + databaseCharsetSetting()});
     query.setDatabase(&database);
   } catch (const std::exception& e) {
     log.write(std::string("TMyDB.create() -> Erro: ") + e.what());

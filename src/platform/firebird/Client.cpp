@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Ansi.h"
 #include "platform/TextCase.h"
 
 namespace fb {
@@ -39,7 +40,9 @@ Error errorFrom(Firebird::IStatus* status) {
   text.resize(n < text.size() ? n : text.size());
   while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) text.pop_back();
   if (text.empty()) text = "Firebird error";
-  return Error(text, std::move(codes));
+  // Names and values quoted in the message come in the connection's code
+  // page (or as stored, for charset NONE): Windows-1252 where not UTF-8.
+  return Error(platform::utf8OrWindows1252(text), std::move(codes));
 }
 
 XpbParam parseXpbParam(std::string_view line, std::string_view prefix) {

@@ -4,14 +4,15 @@
 // Connection string: "host:path" (or "host/port:path") attaches through a
 // server; ":path" or a bare path attaches the file locally through the
 // embedded engine. Parameters are text lines "name=value": user_name,
-// password, sql_role_name and lc_ctype (the connection character set,
-// UTF8 unless given). Queries bound to a closed connection open it on
-// first use. An attachment whose server connection is lost is dropped, so
+// password, sql_role_name and lc_ctype (the connection character set:
+// WIN1252 unless given, or UTF8 or NONE; see Charset.h). Queries bound to a
+// closed connection open it on first use. An attachment whose server connection is lost is dropped, so
 // the next use attaches anew.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/firebird/Charset.h"
 #include "platform/firebird/Client.h"
 
 namespace fb {
@@ -52,6 +53,8 @@ class Database {
   // dead).
   Firebird::IAttachment* attachment();
   uint64_t generation() const { return generation_; }
+  // The character set of the current attachment (set when it attaches).
+  const Charset& charset() const { return charset_; }
   // Called with every error of a call on this attachment: a lost
   // connection drops the attachment.
   void noteError(const Error& error);
@@ -70,6 +73,7 @@ class Database {
  private:
   friend class Transaction;
   std::vector<unsigned char> buildDpb(bool forCreate) const;
+  Charset requestedCharset() const;  // of the lc_ctype line; WIN1252 without one
   std::string target() const;
   void attach(bool create);
   void dropAttachment();
@@ -78,6 +82,7 @@ class Database {
   std::vector<std::string> params_;
   Transaction* defaultTransaction_ = nullptr;
   AttachmentHandle attachment_;
+  Charset charset_ = Charset::windows1252();
   uint64_t generation_ = 0;
 };
 
