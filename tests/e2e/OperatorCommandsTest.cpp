@@ -6,6 +6,7 @@
 
 #include "e2e/DemoDatabase.h"
 #include "e2e/ServiceFolder.h"
+#include "support/PlainClient.h"
 #include "support/TestServer.h"
 
 using namespace e2e;
@@ -80,6 +81,44 @@ TEST_F(OperatorCommands, SqlPrintsRowsAndReportsFailures) {
 
   EXPECT_EQ(folder.run({"--sql", "update nowhere set x = 1"}).exitCode, 1);
   EXPECT_EQ(folder.run({"--sql", "select * from nowhere"}).exitCode, 1);
+}
+
+// The demo database keeps its texts as the laboratory's other programs do:
+// Windows-1252 bytes, mostly in columns of charset NONE.
+TEST_F(OperatorCommands, TextsOfTheOtherProgramsReadAndWrittenInTheirCodePage) {
+  EXPECT_EQ(folder.run({"--get", "cidade"}).out, "São João del-Rei\n");
+  RunResult names = folder.run({"--sql", "select nome, nome_win1252, nome_utf8, observacao from demo_textos where id = 2"});
+  EXPECT_EQ(names.exitCode, 0) << names.err;
+  EXPECT_EQ(names.out, "NOME\tNOME_WIN1252\tNOME_UTF8\tOBSERVACAO\n"
+                       "Ângela Müller\tÂngela Müller\tÂngela Müller\tPreço do exame: € 12,50\n");
+
+  RunResult set = folder.run({"--set", "CIDADE", "São Paulo"});
+  EXPECT_EQ(set.exitCode, 0) << set.out << set.err;
+  set = folder.run({"--set", "Observação", "Café € 1,00", "--blob"});
+  EXPECT_EQ(set.exitCode, 0) << set.out << set.err;
+  RunResult insert = folder.run({"--sql", "insert into demo_textos (id, nome, nome_utf8) values (3, 'Conceição', 'Ação')"});
+  EXPECT_EQ(insert.exitCode, 0) << insert.out << insert.err;
+
+  const std::string db = folder.path("demo.fdb");
+  using testing_support::plainClientBytes;
+  EXPECT_EQ(plainClientBytes(db, "cbd_vlr", "cbd_configuracoesBD where cbd_dsc = 'CIDADE'"), "S\xE3o Paulo");
+  EXPECT_EQ(plainClientBytes(db, "cbd_vlr_blb", "cbd_configuracoesBD where cbd_dsc = 'OBSERVA\xE7\xE3O'"),
+            "Caf\xE9 \x80 1,00");
+  EXPECT_EQ(plainClientBytes(db, "nome", "demo_textos where id = 3"), "Concei\xE7\xE3o");
+  EXPECT_EQ(plainClientBytes(db, "nome_utf8", "demo_textos where id = 3"), "Ação");
+  EXPECT_EQ(folder.run({"--get", "OBSERVAÇÃO"}).out, "Café € 1,00\n");
+}
+
+TEST_F(OperatorCommands, CharacterOutsideWindows1252IsNotSaved) {
+  RunResult set = folder.run({"--set", "CIDADE", "Łódź"});
+  EXPECT_EQ(set.exitCode, 1);
+  EXPECT_NE(set.out.find("FAILED"), std::string::npos) << set.out;
+  EXPECT_EQ(folder.run({"--get", "CIDADE"}).out, "São João del-Rei\n");
+
+  RunResult select = folder.run({"--sql", "select nome from demo_textos where nome = 'Łódź'"});
+  EXPECT_EQ(select.exitCode, 1);
+  EXPECT_TRUE(logHas("TPesquisaBD.executar() -> Erro: The character \"?\" (U+0141) of the statement text cannot "
+                     "be written in the connection character set WIN1252"));
 }
 
 TEST(OperatorCommandsHelp, PrintsUsage) {
