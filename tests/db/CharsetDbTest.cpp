@@ -111,7 +111,8 @@ TEST_F(CharsetDbTest, SaveAndWriterStoreTheBytesAPlainClientReads) {
   EXPECT_EQ(stored("cbd_vlr", settingsWhere + "'CIDADE'"), "S\xE3o Jos\xE9");
   EXPECT_EQ(stored("cbd_vlr_blb", settingsWhere + "'Configura\xE7\xE3o'"), "Laborat\xF3rio Novo");
   EXPECT_EQ(stored("count(*)", "cbd_configuracoesBD"), "5");  // updates found their rows
-  for (const char* column : {"n", "w", "nota"}) EXPECT_EQ(stored(column, "cadastro where id = 2"), "A\xE7\xE3o \x80");
+  for (const char* column : {"n", "w", "nota"})
+    EXPECT_EQ(stored(column, "cadastro where id = 2"), "A\xE7\xE3o \x80") << column;
   EXPECT_EQ(stored("u", "cadastro where id = 2"), "Ação €");  // a UTF8 column holds UTF-8
 }
 

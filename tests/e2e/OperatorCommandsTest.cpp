@@ -87,7 +87,8 @@ TEST_F(OperatorCommands, SqlPrintsRowsAndReportsFailures) {
 // Windows-1252 bytes, mostly in columns of charset NONE.
 TEST_F(OperatorCommands, TextsOfTheOtherProgramsReadAndWrittenInTheirCodePage) {
   EXPECT_EQ(folder.run({"--get", "cidade"}).out, "São João del-Rei\n");
-  RunResult names = folder.run({"--sql", "select nome, nome_win1252, nome_utf8, observacao from demo_textos where id = 2"});
+  RunResult names =
+      folder.run({"--sql", "select nome, nome_win1252, nome_utf8, observacao from demo_textos where id = 2"});
   EXPECT_EQ(names.exitCode, 0) << names.err;
   EXPECT_EQ(names.out, "NOME\tNOME_WIN1252\tNOME_UTF8\tOBSERVACAO\n"
                        "Ângela Müller\tÂngela Müller\tÂngela Müller\tPreço do exame: € 12,50\n");
@@ -96,7 +97,8 @@ TEST_F(OperatorCommands, TextsOfTheOtherProgramsReadAndWrittenInTheirCodePage) {
   EXPECT_EQ(set.exitCode, 0) << set.out << set.err;
   set = folder.run({"--set", "Observação", "Café € 1,00", "--blob"});
   EXPECT_EQ(set.exitCode, 0) << set.out << set.err;
-  RunResult insert = folder.run({"--sql", "insert into demo_textos (id, nome, nome_utf8) values (3, 'Conceição', 'Ação')"});
+  RunResult insert =
+      folder.run({"--sql", "insert into demo_textos (id, nome, nome_utf8) values (3, 'Conceição', 'Ação')"});
   EXPECT_EQ(insert.exitCode, 0) << insert.out << insert.err;
 
   const std::string db = folder.path("demo.fdb");

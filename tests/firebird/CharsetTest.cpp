@@ -153,7 +153,8 @@ TEST_F(CharsetTest, UnsupportedConnectionCharacterSetIsRefusedAtOpen) {
     c.db.open();
     ADD_FAILURE() << "attached";
   } catch (const fb::Error& e) {
-    EXPECT_EQ(std::string(e.what()), "The connection character set \"ISO8859_1\" is not supported: use WIN1252 or UTF8");
+    EXPECT_EQ(std::string(e.what()),
+              "The connection character set \"ISO8859_1\" is not supported: use WIN1252 or UTF8");
   }
   EXPECT_FALSE(c.db.connected());
 }

@@ -54,7 +54,9 @@ TEST(Ansi, ExactWindows1252ForTheDatabase) {
 
   struct Refused {
     std::string utf8, character, codePoint;
-  } refused[] = {{"Łódź", "Ł", "U+0141"}, {"ok 中文", "中", "U+4E2D"}, {"x \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "U+1F600"}};
+  } refused[] = {{"Łódź", "Ł", "U+0141"},
+                 {"ok 中文", "中", "U+4E2D"},
+                 {"x \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "U+1F600"}};
   for (const auto& r : refused) {
     try {
       platform::utf8ToWindows1252(r.utf8);

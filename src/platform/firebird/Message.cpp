@@ -108,7 +108,9 @@ Variant decodeField(const unsigned char* msg, const FieldLayout& f, const Charse
                     const BlobReader& readBlob) {
   if (loadAs<int16_t>(msg + f.nullOffset) != 0) return {};
   const unsigned char* p = msg + f.offset;
-  auto text = [&](std::string_view bytes) { return Variant(f.convertText ? charset.toUtf8(bytes) : std::string(bytes)); };
+  auto text = [&](std::string_view bytes) {
+    return Variant(f.convertText ? charset.toUtf8(bytes) : std::string(bytes));
+  };
   switch (f.type) {
     case SQL_SHORT: return scaled(loadAs<int16_t>(p), f.scale);
     case SQL_LONG: return scaled(loadAs<int32_t>(p), f.scale);
@@ -169,7 +171,8 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
     }
     if (dtype == SQL_BLOB) {
       set(SQL_BLOB, sizeof(ISC_QUAD), 0);
-      bool convert = declared->getSubType(&st, i) == isc_blob_text && charset.convertsColumn(declared->getCharSet(&st, i));
+      bool convert =
+          declared->getSubType(&st, i) == isc_blob_text && charset.convertsColumn(declared->getCharSet(&st, i));
       if (v.kind() == Variant::Kind::Text) {
         travelAs(i, v.text(), convert);
       } else {
