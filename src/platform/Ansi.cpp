@@ -138,15 +138,46 @@ std::string NotInWindows1252::codePointText() const {
   return text;
 }
 
+namespace {
+
+// The UTF-8 form of every Windows-1252 byte, asked of iconv once: reading a
+// database text is then one table look-up per byte, with no call per text.
+struct Windows1252Table {
+  char utf8[256][3] = {};
+  unsigned char length[256] = {};
+  Windows1252Table() {
+    Converter conv("UTF-8", "WINDOWS-1252");
+    for (int b = 0; b < 256; ++b) {
+      char byte = static_cast<char>(b);
+      std::string text = conv.convert(std::string_view(&byte, 1), [](char*& src, size_t& left, std::string& out) {
+        out += '\xC2';  // undefined: U+0080..U+009F, C2 followed by the byte itself
+        out += *src;
+        ++src;
+        --left;
+      });
+      length[b] = static_cast<unsigned char>(text.size());
+      std::memcpy(utf8[b], text.data(), text.size());
+    }
+  }
+};
+
+}  // namespace
+
 std::string windows1252ToUtf8(std::string_view bytes) {
   if (isAscii(bytes)) return std::string(bytes);
-  thread_local Converter conv("UTF-8", "WINDOWS-1252");
-  return conv.convert(bytes, [](char*& src, size_t& left, std::string& out) {
-    out += '\xC2';  // U+0080..U+009F: C2 followed by the byte itself
-    out += *src;
-    ++src;
-    --left;
-  });
+  static const Windows1252Table table;
+  std::string out(bytes.size() * 3, '\0');
+  char* o = out.data();
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else {
+      std::memcpy(o, table.utf8[c], 3);
+      o += table.length[c];
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+  return out;
 }
 
 std::string utf8ToWindows1252(std::string_view utf8) {
