@@ -148,13 +148,15 @@ TEST_F(CharsetTest, Utf8ConnectionConvertsNothing) {
 }
 
 TEST_F(CharsetTest, UnsupportedConnectionCharacterSetIsRefusedAtOpen) {
-  FirebirdTestDb::Connection c(db.connectionString(), {"user_name=SYSDBA", "lc_ctype=ISO8859_1"});
-  try {
-    c.db.open();
-    ADD_FAILURE() << "attached";
-  } catch (const fb::Error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "The connection character set \"ISO8859_1\" is not supported: use WIN1252 or UTF8");
+  for (std::string name : {"ISO8859_1", "NONE"}) {
+    FirebirdTestDb::Connection c(db.connectionString(), {"user_name=SYSDBA", "lc_ctype=" + name});
+    try {
+      c.db.open();
+      ADD_FAILURE() << name << " attached";
+    } catch (const fb::Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "The connection character set \"" + name + "\" is not supported: use WIN1252 or UTF8");
+    }
+    EXPECT_FALSE(c.db.connected());
   }
-  EXPECT_FALSE(c.db.connected());
 }

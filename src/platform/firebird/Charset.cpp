@@ -10,7 +10,6 @@ Charset Charset::named(std::string_view name) {
   std::string upper = platform::upperAscii(platform::trimBlanks(name));
   if (upper == "WIN1252") return windows1252();
   if (upper == "UTF8") return Charset("UTF8", kCharsetUtf8);
-  if (upper == "NONE") return Charset("NONE", kCharsetNone);
   throw Error("The connection character set \"" + std::string(name) +
               "\" is not supported: use WIN1252 or UTF8");
 }

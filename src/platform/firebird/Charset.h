@@ -8,8 +8,8 @@
 // other programs write: Windows-1252 too. Those texts are converted here;
 // OCTETS columns and binary blobs are bytes and pass unchanged.
 // UTF8: the server speaks the program's own encoding; nothing is converted.
-// NONE: no conversion either, the bytes of every column as stored (a plain
-// client, as the other programs connect).
+// Other sets (NONE among them, which would hand the program the stored bytes
+// of every column unconverted) are refused.
 #include <string>
 #include <string_view>
 

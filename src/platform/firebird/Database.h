@@ -5,7 +5,7 @@
 // server; ":path" or a bare path attaches the file locally through the
 // embedded engine. Parameters are text lines "name=value": user_name,
 // password, sql_role_name and lc_ctype (the connection character set:
-// WIN1252 unless given, or UTF8 or NONE; see Charset.h). Queries bound to a
+// WIN1252 unless given, or UTF8; see Charset.h). Queries bound to a
 // closed connection open it on first use. An attachment whose server connection is lost is dropped, so
 // the next use attaches anew.
 #include <cstdint>
