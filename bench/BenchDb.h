@@ -44,13 +44,13 @@ class ScratchDb {
   std::string folder_;
 };
 
-// The floors' attachment: SYSDBA, UTF8 as the connection character set,
-// straight through the client's dispatcher.
-inline fb::AttachmentHandle rawAttach(const std::string& path) {
+// The floors' attachment: SYSDBA, the connection's default character set
+// (WIN1252) unless told otherwise, straight through the client's dispatcher.
+inline fb::AttachmentHandle rawAttach(const std::string& path, const char* charset = "WIN1252") {
   fb::Status st;
   fb::XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
   dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-  dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+  dpb->insertString(&st, isc_dpb_lc_ctype, charset);
   fb::ProviderHandle provider(fb::master()->getDispatcher());
   return fb::AttachmentHandle(
       provider->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st)));

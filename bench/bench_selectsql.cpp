@@ -1,10 +1,14 @@
 // SelectSQL of 100000 rows of six columns (integer, bigint, double
-// precision, varchar(100), timestamp, short text blob), against
+// precision, varchar(100), timestamp, short text blob; the texts in columns
+// of charset NONE holding Windows-1252 bytes, as in the laboratory's
+// database, so that the connection converts every accented text), against
 //  - the floor: the same rows fetched with the raw client API, touching
 //    only the buffers (and reading each blob into a reused buffer);
 //  - Perl DBI with DBD::Firebird doing fetchall_arrayref.
 // Goals: SelectSQL at most 1.5x the floor, faster than Perl, and the held
-// dataset at most 2x the raw size of the data.
+// dataset at most 2x the raw size of the data. Both sides use the
+// connection's default character set, WIN1252. A second, shorter run reads
+// the same rows from UTF8 columns, which the server transliterates.
 #include <ibase.h>
 
 #include <cstdio>
@@ -13,6 +17,7 @@
 #include <string>
 
 #include "BenchDb.h"
+#include "config/EnvironmentSettings.h"
 #include "db/UMyDB.h"
 #include "platform/FileSystem.h"
 #include "platform/firebird/Client.h"
@@ -22,24 +27,25 @@
 namespace {
 
 constexpr int kRows = 100000;
-const char* const kSelect = "select i, g, d, v, ts, tb from bench_rows";
+std::string selectFrom(const std::string& table) { return "select i, g, d, v, ts, tb from " + table; }
 
 std::string varcharOf(int n) { return "cliente " + std::to_string(n) + std::string(n % 60, 'x'); }
 std::string noteOf(int n) { return "observação do registro " + std::to_string(n); }
 
-// Fills the table; answers the raw size of the data in bytes.
-size_t fill(const std::string& path) {
+// Creates and fills the table with texts of that character set; answers the
+// raw size of the data in bytes.
+size_t fill(const std::string& path, const std::string& table, const std::string& charset) {
   fb::Database db;
   fb::Transaction tr;
   db.setConnectionString(path);
   db.setParams({"user_name=SYSDBA"});
   db.setDefaultTransaction(&tr);
   fb::Query q(&db);
-  q.setSQL("create table bench_rows (i integer, g bigint, d double precision, v varchar(100), "
-           "ts timestamp, tb blob sub_type text)");
+  q.setSQL("create table " + table + " (i integer, g bigint, d double precision, v varchar(100) character set " +
+           charset + ", ts timestamp, tb blob sub_type text character set " + charset + ")");
   q.execute();
   tr.commit();
-  q.setSQL("insert into bench_rows values (:i, :g, :d, :v, :ts, :tb)");
+  q.setSQL("insert into " + table + " values (:i, :g, :d, :v, :ts, :tb)");
   q.prepare();
   size_t raw = 0;
   for (int n = 0; n < kRows; ++n) {
@@ -58,13 +64,13 @@ size_t fill(const std::string& path) {
 }
 
 // The floor: raw client API, every row fetched and its buffers touched.
-int64_t floorFetch(const std::string& path) {
-  fb::AttachmentHandle att = bench::rawAttach(path);
+int64_t floorFetch(const std::string& path, const std::string& select) {
+  fb::AttachmentHandle att = bench::rawAttach(path, readEnvironmentSettings().databaseCharset.c_str());
   fb::Status st;
   // The connection's own transaction kind: read committed, record version, no wait.
   std::vector<unsigned char> tpb = fb::transactionParameterBlock({"read_committed", "rec_version", "nowait"});
   fb::TransactionHandle tra(att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
-  fb::StatementHandle stmt(att->prepare(&st, tra.get(), 0, kSelect, SQL_DIALECT_V6,
+  fb::StatementHandle stmt(att->prepare(&st, tra.get(), 0, select.c_str(), SQL_DIALECT_V6,
                                         Firebird::IStatement::PREPARE_PREFETCH_METADATA));
   fb::MetadataHandle meta(stmt->getOutputMetadata(&st));
   std::vector<unsigned char> row(meta->getMessageLength(&st));
@@ -96,9 +102,9 @@ int64_t floorFetch(const std::string& path) {
   return touched;
 }
 
-double perlSeconds(const std::string& path) {
+double perlSeconds(const std::string& path, const std::string& select) {
   std::string script = platform::folderOf(__FILE__) + "bench_selectsql.pl";
-  std::string command = "perl '" + script + "' '" + path + "' '" + kSelect + "'";
+  std::string command = "perl '" + script + "' '" + path + "' '" + select + "' '" + readEnvironmentSettings().databaseCharset + "'";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   double secs = -1;
   int rows = 0;
@@ -111,17 +117,19 @@ double perlSeconds(const std::string& path) {
 int main() {
   bench::ScratchDb scratch;
   std::printf("filling %d rows ...\n", kRows);
-  size_t raw = fill(scratch.path());
+  const std::string kSelect = selectFrom("bench_rows"), kSelectUtf8 = selectFrom("bench_rows_utf8");
+  size_t raw = fill(scratch.path(), "bench_rows", "NONE");
+  fill(scratch.path(), "bench_rows_utf8", "UTF8");
 
-  double perl = perlSeconds(scratch.path());  // before this process attaches again
+  double perl = perlSeconds(scratch.path(), kSelect);  // before this process attaches again
 
-  double floorBest = 1e9, selectBest = 1e9;
+  double floorBest = 1e9, selectBest = 1e9, floorUtf8 = 1e9, selectUtf8 = 1e9;
   size_t held = 0, peak = 0, datasetBytes = 0;
   {
     TMyDB myDB(":" + scratch.path(), "SYSDBA", "", scratch.folder());
-    floorFetch(scratch.path());  // warm-up
+    floorFetch(scratch.path(), kSelect);  // warm-up
     for (int run = 0; run < 3; ++run) {
-      floorBest = std::min(floorBest, bench::seconds([&] { floorFetch(scratch.path()); }));
+      floorBest = std::min(floorBest, bench::seconds([&] { floorFetch(scratch.path(), kSelect); }));
       size_t before = bench::heapInUse();
       std::unique_ptr<fb::MemDataset> ds;
       selectBest = std::min(selectBest, bench::seconds([&] { ds = myDB.SelectSQL(kSelect); }));
@@ -135,8 +143,15 @@ int main() {
     // Peak while a dataset is built (the previous one already freed).
     size_t before = bench::heapInUse();
     peak = bench::peakHeapDuring([&] { myDB.SelectSQL(kSelect); }) - before;
+
+    for (int run = 0; run < 2; ++run) {
+      floorUtf8 = std::min(floorUtf8, bench::seconds([&] { floorFetch(scratch.path(), kSelectUtf8); }));
+      selectUtf8 = std::min(selectUtf8, bench::seconds([&] { myDB.SelectSQL(kSelectUtf8); }));
+    }
   }
 
+  std::printf("connection character set   %s (NONE columns holding Windows-1252 bytes)\n",
+              readEnvironmentSettings().databaseCharset.c_str());
   std::printf("raw data size            %10.1f MB\n", raw / 1e6);
   std::printf("floor (raw client API)   %10.3f s\n", floorBest);
   std::printf("SelectSQL                %10.3f s   ratio to floor %.2f (goal <= 1.50)\n", selectBest,
@@ -151,5 +166,8 @@ int main() {
               static_cast<double>(held) / raw);
   std::printf("peak heap of SelectSQL   %10.1f MB   ratio to raw %.2f (goal <= 2.00)\n", peak / 1e6,
               static_cast<double>(peak) / raw);
+  std::printf("UTF8 columns, transliterated by the server:\n");
+  std::printf("floor (raw client API)   %10.3f s\n", floorUtf8);
+  std::printf("SelectSQL                %10.3f s   ratio to floor %.2f\n", selectUtf8, selectUtf8 / floorUtf8);
   return 0;
 }

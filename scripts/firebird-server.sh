@@ -160,7 +160,16 @@ build_root() {
   mkdir -p "$ROOT"
   for entry in "$INSTALLED"/*; do
     name=$(basename "$entry")
-    case "$name" in firebird.conf | databases.conf | include) continue ;; esac
+    case "$name" in
+      firebird.conf | databases.conf | include) continue ;;
+      intl)
+        # The engine loads its character-set module only from a real file
+        # in the folder, never through a link.
+        mkdir "$ROOT/intl"
+        cp "$entry/libfbintl.so" "$ROOT/intl/"
+        ln -s "$entry/fbintl.conf" "$ROOT/intl/fbintl.conf"
+        continue ;;
+    esac
     ln -s "$entry" "$ROOT/$name"
   done
   cat >"$ROOT/firebird.conf" <<EOF

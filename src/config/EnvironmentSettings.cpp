@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "build_settings.h"
+#include "platform/TextCase.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ EnvironmentSettings readEnvironmentSettings(const EnvironmentLookup& lookup) {
   if (const char* v = lookup("ZURIVEZAZORO_LIBRARY_DIR")) settings.libraryFolder = withSlash(v);
   if (const char* v = lookup("ZURIVEZAZORO_UPDATE_URL")) settings.updateUrl = v;
   if (const char* v = lookup("ZURIVEZAZORO_UPDATE_SHA256")) settings.updateSha256 = v;
+  if (const char* v = lookup("ZURIVEZAZORO_DB_CHARSET"); v && !platform::trimBlanks(v).empty())
+    settings.databaseCharset = std::string(platform::trimBlanks(v));
   if (const char* v = lookup("ZURIVEZAZORO_HTTP_TIMEOUT"); v && *v)
     settings.httpTimeout = wholeSeconds("ZURIVEZAZORO_HTTP_TIMEOUT", v);
   return settings;

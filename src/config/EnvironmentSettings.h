@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// Connection character set of the laboratory's database unless set.
+inline constexpr const char* kDefaultDatabaseCharset = "WIN1252";
+
 struct EnvironmentSettings {
   // ZURIVEZAZORO_DEFAULT_PASSWORD: the database password when config.xml
   // names none (set but empty: an empty password). Default: the value fixed
@@ -47,6 +50,12 @@ struct EnvironmentSettings {
   // ZURIVEZAZORO_HTTP_TIMEOUT: overall time limit of one HTTP request (TLS
   // probes, posts, the archive download), in whole seconds from 1 up.
   std::chrono::seconds httpTimeout{120};
+
+  // ZURIVEZAZORO_DB_CHARSET: the database connection's character set,
+  // WIN1252 (the code page of the laboratory's other programs, whose texts
+  // share the database) or UTF8 for a Unicode database (set but blank: the
+  // default).
+  std::string databaseCharset = kDefaultDatabaseCharset;
 
   static std::string builtInDefaultPassword();
 };

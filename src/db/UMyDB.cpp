@@ -30,7 +30,7 @@ std::unique_ptr<fb::MemDataset> copyRows(Source& source, Report report) {
 }  // namespace
 
 TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const std::string& password,
-             const std::string& basePath)
+             const std::string& basePath, const std::string& charset)
     : log(basePath + "Logs/myDB.txt", 300000) {
   try {
     database.setDefaultTransaction(&transaction);
@@ -38,7 +38,9 @@ TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const
     transaction2.setParams(transaction.params());
     info.setDatabase(&database);
     database.setConnectionString(connectionString);
-    database.setParams({"user_name=" + user, "password=" + password});
+    // The connection's character set comes on top of the two lines: texts
+    // travel in the laboratory's code page and are UTF-8 inside the program.
+    database.setParams({"user_name=" + user, "password=" + password, "lc_ctype=" + charset});
     query.setDatabase(&database);
   } catch (const std::exception& e) {
     log.write(std::string("TMyDB.create() -> Erro: ") + e.what());

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "config/EnvironmentSettings.h"
 #include "config/ULog.h"
 #include "db/UExecBD.h"
 #include "db/UPesquisaBD.h"
@@ -24,8 +25,9 @@ class TMyDB {
   // The connection's log is basePath + "Logs/myDB.txt"; the creator names
   // the folder (the context passes its own basePath). Never throws for the
   // connection's own set-up: a failure is written to the connection's log.
+  // `charset` is the connection character set (WIN1252 or UTF8).
   TMyDB(const std::string& connectionString, const std::string& user, const std::string& password,
-        const std::string& basePath);
+        const std::string& basePath, const std::string& charset = kDefaultDatabaseCharset);
   ~TMyDB();
   TMyDB(const TMyDB&) = delete;
   TMyDB& operator=(const TMyDB&) = delete;

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -61,6 +62,24 @@ size_t utf8SequenceLength(const char* p, size_t left) {
   return len;
 }
 
+// The code point of the well-formed UTF-8 sequence at p (no overlong form,
+// no surrogate, at most U+10FFFF) and its length; length 0 when there is none.
+size_t decodeUtf8(const char* p, size_t left, char32_t& codePoint) {
+  size_t len = utf8SequenceLength(p, left);
+  if (len == 0) return 0;
+  auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i])); };
+  char32_t cp = byte(0) & (0x7F >> len);
+  for (size_t i = 1; i < len; ++i) cp = (cp << 6) | (byte(i) & 0x3F);
+  static const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < smallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  codePoint = cp;
+  return len;
+}
+
+// The bytes Windows-1252 leaves undefined; they stand for the C1 control
+// characters of the same number.
+bool undefinedInWindows1252(char32_t c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
+
 }  // namespace
 
 std::string utf8ToAnsi(std::string_view utf8) {
@@ -106,6 +125,96 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
   std::u16string units(bytes.size() / 2, u'\0');
   std::memcpy(units.data(), bytes.data(), units.size() * 2);
   return units;
+}
+
+NotInWindows1252::NotInWindows1252(std::string character, char32_t codePoint)
+    : std::runtime_error("The character \"" + character + "\" is not in Windows-1252"),
+      character_(std::move(character)),
+      codePoint_(codePoint) {}
+
+std::string NotInWindows1252::codePointText() const {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint_));
+  return text;
+}
+
+namespace {
+
+// The UTF-8 form of every Windows-1252 byte, asked of iconv once: reading a
+// database text is then one table look-up per byte, with no call per text.
+struct Windows1252Table {
+  char utf8[256][3] = {};
+  unsigned char length[256] = {};
+  Windows1252Table() {
+    Converter conv("UTF-8", "WINDOWS-1252");
+    for (int b = 0; b < 256; ++b) {
+      char byte = static_cast<char>(b);
+      std::string text = conv.convert(std::string_view(&byte, 1), [](char*& src, size_t& left, std::string& out) {
+        out += '\xC2';  // undefined: U+0080..U+009F, C2 followed by the byte itself
+        out += *src;
+        ++src;
+        --left;
+      });
+      length[b] = static_cast<unsigned char>(text.size());
+      std::memcpy(utf8[b], text.data(), text.size());
+    }
+  }
+};
+
+}  // namespace
+
+std::string windows1252ToUtf8(std::string_view bytes) {
+  if (isAscii(bytes)) return std::string(bytes);
+  static const Windows1252Table table;
+  std::string out(bytes.size() * 3, '\0');
+  char* o = out.data();
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else {
+      std::memcpy(o, table.utf8[c], 3);
+      o += table.length[c];
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+  return out;
+}
+
+std::string utf8ToWindows1252(std::string_view utf8) {
+  if (isAscii(utf8)) return std::string(utf8);
+  thread_local Converter conv("WINDOWS-1252", "UTF-8");
+  return conv.convert(utf8, [](char*& src, size_t& left, std::string& out) {
+    char32_t cp = 0;
+    size_t len = decodeUtf8(src, left, cp);
+    if (len == 0) {
+      out += *src;  // not UTF-8: already a Windows-1252 byte
+      len = 1;
+    } else if (undefinedInWindows1252(cp)) {
+      out += static_cast<char>(cp);
+    } else {
+      throw NotInWindows1252(std::string(src, len), cp);
+    }
+    src += len;
+    left -= len;
+  });
+}
+
+std::string utf8OrWindows1252(std::string_view text) {
+  if (isAscii(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    size_t len = static_cast<unsigned char>(text[i]) < 0x80 ? 1 : decodeUtf8(text.data() + i, text.size() - i, cp);
+    if (len == 0) {
+      out += windows1252ToUtf8(text.substr(i, 1));
+      len = 1;
+    } else {
+      out.append(text, i, len);
+    }
+    i += len;
+  }
+  return out;
 }
 
 }  // namespace platform

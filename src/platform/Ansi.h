@@ -1,6 +1,7 @@
 #pragma once
 // Conversion between the program's UTF-8 texts and Windows-1252, the
 // "ANSI" code page of the files and form values the system writes.
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,32 @@ std::string ansiToUtf8(std::string_view ansi);
 // UTF-16 code units; bytes that are not UTF-8 are read as Windows-1252,
 // its five undefined bytes as U+FFFD.
 std::u16string utf8ToUtf16(std::string_view utf8);
+
+// Exact conversions for bytes that must come back as they were (the
+// database's texts). Every byte has a character: the five bytes Windows-1252
+// leaves undefined read as the control characters of the same number, as
+// Windows itself reads them, and those characters write back as those bytes.
+std::string windows1252ToUtf8(std::string_view bytes);
+// Throws NotInWindows1252 at the first character the code page cannot hold.
+// Bytes that are not valid UTF-8 pass unchanged (Windows-1252 already).
+std::string utf8ToWindows1252(std::string_view utf8);
+
+class NotInWindows1252 : public std::runtime_error {
+ public:
+  NotInWindows1252(std::string character, char32_t codePoint);
+  const std::string& character() const { return character_; }  // its UTF-8 bytes
+  char32_t codePoint() const { return codePoint_; }
+  // "U+0142"
+  std::string codePointText() const;
+
+ private:
+  std::string character_;
+  char32_t codePoint_;
+};
+
+// Valid UTF-8 stays as it is; every byte that is not part of valid UTF-8 is
+// read as Windows-1252 (texts whose parts come from both worlds, such as a
+// server message quoting a Windows-1252 value).
+std::string utf8OrWindows1252(std::string_view text);
 
 }  // namespace platform

@@ -14,7 +14,8 @@ bool TGlobal::startDB() {
       throw std::runtime_error("não há dados de conexão com o banco de dados no arquivo de configurações");
     const TDadosBanco& dados = *configXML->dadosBanco;
     // Always "servidor:banco"; an empty server attaches the file locally.
-    db = std::make_unique<TMyDB>(dados.servidor + ":" + dados.banco, dados.usuario, dados.senha, basePath);
+    db = std::make_unique<TMyDB>(dados.servidor + ":" + dados.banco, dados.usuario, dados.senha, basePath,
+                                 settings.databaseCharset);
     if (db->isOK()) {
       configDB = std::make_unique<TConfigDB>(*db);
       configDB->load();

@@ -28,6 +28,7 @@ TEST(EnvironmentSettings, UnsetVariablesKeepTheDefaults) {
   EXPECT_EQ(settings.updateUrl, "");
   EXPECT_EQ(settings.updateSha256, "");
   EXPECT_EQ(settings.httpTimeout, std::chrono::seconds(120));
+  EXPECT_EQ(settings.databaseCharset, "WIN1252");
 }
 
 TEST(EnvironmentSettings, EveryVariableReachesItsField) {
@@ -47,6 +48,8 @@ TEST(EnvironmentSettings, EveryVariableReachesItsField) {
       {"ZURIVEZAZORO_UPDATE_URL", "http://updates.example:8080", &EnvironmentSettings::updateUrl,
        "http://updates.example:8080"},
       {"ZURIVEZAZORO_UPDATE_SHA256", "ab12", &EnvironmentSettings::updateSha256, "ab12"},
+      {"ZURIVEZAZORO_DB_CHARSET", " UTF8 ", &EnvironmentSettings::databaseCharset, "UTF8"},
+      {"ZURIVEZAZORO_DB_CHARSET", " ", &EnvironmentSettings::databaseCharset, "WIN1252"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(readFrom({{c.variable, c.value}}).*c.field, c.expected) << c.variable << "=" << c.value;

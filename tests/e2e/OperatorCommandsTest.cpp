@@ -10,6 +10,7 @@
 #include "e2e/DemoDatabase.h"
 #include "e2e/ServiceFolder.h"
 #include "support/TestCertificates.h"
+#include "support/PlainClient.h"
 #include "support/TestServer.h"
 
 using namespace e2e;
@@ -181,7 +182,6 @@ TEST_F(OperatorCommands, GetReadsSettingsByName) {
 TEST_F(OperatorCommands, SetTellsTheTruthAboutEverySave) {
   sql("insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('tema', 'claro')");
   sql("insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('ação', 'a')");
-  sql("insert into cbd_configuracoesBD (cbd_dsc, cbd_vlr) values ('αλφα', 'a')");
   // A database rule that refuses the commit of one setting.
   sql("create exception recusado 'valor recusado no commit'");
   sql("create trigger recusa_commit on transaction commit as begin "
@@ -199,10 +199,13 @@ TEST_F(OperatorCommands, SetTellsTheTruthAboutEverySave) {
       {{"--set", "MARCA", "Usar BLOB", "--blob"}, 0, {"OK"}, {}, "MARCA", "Usar BLOB"},
       // Names that differ from a stored one only in letter case.
       {{"--set", "TEMA", "escuro"}, 0, {"OK", "\"tema\""}, {}, "tema", "escuro"},
-      {{"--set", "AÇÃO", "b"}, 0, {"OK", "\"ação\""}, {}, "ação", "b"},
-      // The database matches Greek letters in any case, the settings' lookup
-      // by name does not: the value is stored, and the command says so.
-      {{"--set", "ΑΛΦΑ", "b"}, 1, {}, {"committed under the stored name \"αλφα\"", "finds no setting"}, "αλφα", "b"},
+      // The settings table keeps Windows-1252 bytes in charset NONE columns,
+      // where the database folds only ASCII letters: the writer's key does not
+      // meet the stored "ação" and adds a row, which a read by name does not
+      // reach (it finds "ação" first). The command says so.
+      {{"--set", "AÇÃO", "b"}, 1, {}, {"committed but a read by name gives \"a\""}, "ação", "a"},
+      // A name Windows-1252 cannot hold is refused, and nothing is written.
+      {{"--set", "ΑΛΦΑ", "b"}, 1, {}, {"not saved", "(U+0391)", "WIN1252"}, "ΑΛΦΑ", "ausente"},
       // The value is the blob marker: saved, but a read takes the blob column.
       {{"--set", "MARCADOR", "Usar BLOB"}, 1, {}, {"committed but reads back as \"\"", "blob marker"}, "MARCADOR", ""},
       {{"--set", "MARCADOR2", "usar blob"}, 1, {}, {"committed but reads back as \"\"", "blob marker"}, "MARCADOR2", ""},
@@ -237,6 +240,48 @@ TEST(OperatorCommandsUsage, UnknownCommandsPrintTheUsageAndStartNothing) {
   for (const Expected& c : cases) expectRun(folder, c);
   EXPECT_TRUE(folder.logBytes().empty());  // the service never started
   EXPECT_TRUE(std::filesystem::is_empty(folder.unitFolder()));
+}
+
+// The demo database keeps its texts as the laboratory's other programs do:
+// Windows-1252 bytes, mostly in columns of charset NONE.
+TEST_F(OperatorCommands, TextsOfTheOtherProgramsReadAndWrittenInTheirCodePage) {
+  EXPECT_EQ(folder.run({"--get", "cidade"}).out, "São João del-Rei\n");
+  RunResult names =
+      folder.run({"--sql", "select nome, nome_win1252, nome_utf8, observacao from demo_textos where id = 2"});
+  EXPECT_EQ(names.exitCode, 0) << names.err;
+  EXPECT_EQ(names.out, "NOME\tNOME_WIN1252\tNOME_UTF8\tOBSERVACAO\n"
+                       "Ângela Müller\tÂngela Müller\tÂngela Müller\tPreço do exame: € 12,50\n");
+
+  RunResult set = folder.run({"--set", "CIDADE", "São Paulo"});
+  EXPECT_EQ(set.exitCode, 0) << set.out << set.err;
+  set = folder.run({"--set", "Observação", "Café € 1,00", "--blob"});
+  EXPECT_EQ(set.exitCode, 0) << set.out << set.err;
+  RunResult insert =
+      folder.run({"--sql", "insert into demo_textos (id, nome, nome_utf8) values (3, 'Conceição', 'Ação')"});
+  EXPECT_EQ(insert.exitCode, 0) << insert.out << insert.err;
+
+  const std::string db = folder.path("demo.fdb");
+  using testing_support::plainClientBytes;
+  EXPECT_EQ(plainClientBytes(db, "cbd_vlr", "cbd_configuracoesBD where cbd_dsc = 'CIDADE'"), "S\xE3o Paulo");
+  EXPECT_EQ(plainClientBytes(db, "cbd_vlr_blb", "cbd_configuracoesBD where cbd_dsc = 'OBSERVA\xE7\xE3O'"),
+            "Caf\xE9 \x80 1,00");
+  EXPECT_EQ(plainClientBytes(db, "nome", "demo_textos where id = 3"), "Concei\xE7\xE3o");
+  EXPECT_EQ(plainClientBytes(db, "nome_utf8", "demo_textos where id = 3"), "Ação");
+  EXPECT_EQ(folder.run({"--get", "OBSERVAÇÃO"}).out, "Café € 1,00\n");
+}
+
+TEST_F(OperatorCommands, CharacterOutsideWindows1252IsNotSaved) {
+  RunResult set = folder.run({"--set", "CIDADE", "Łódź"});
+  EXPECT_EQ(set.exitCode, 1);
+  EXPECT_NE(set.err.find("FAILED: CIDADE was not saved: The character \"Ł\" (U+0141)"), std::string::npos) << set.err;
+  EXPECT_EQ(folder.run({"--get", "CIDADE"}).out, "São João del-Rei\n");
+
+  RunResult select = folder.run({"--sql", "select nome from demo_textos where nome = 'Łódź'"});
+  EXPECT_EQ(select.exitCode, 1);
+  EXPECT_NE(select.err.find("The character \"Ł\" (U+0141) of the statement text cannot be written in the "
+                            "connection character set WIN1252"),
+            std::string::npos)
+      << select.err;
 }
 
 TEST(OperatorCommandsHelp, PrintsUsage) {

@@ -42,3 +42,38 @@ TEST(Ansi, Utf8ToUtf16) {
   };
   for (const auto& c : cases) EXPECT_EQ(platform::utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
 }
+
+TEST(Ansi, ExactWindows1252ForTheDatabase) {
+  // Every byte reads as a character and writes back as itself, the five the
+  // code page leaves undefined included.
+  std::string all;
+  for (int b = 1; b < 0x100; ++b) all += static_cast<char>(b);
+  std::string utf8 = platform::windows1252ToUtf8(all);
+  EXPECT_EQ(platform::utf8ToWindows1252(utf8), all);
+  EXPECT_EQ(platform::windows1252ToUtf8("S\xE3o \x80\x81"), "São €\xC2\x81");
+
+  struct Refused {
+    std::string utf8, character, codePoint;
+  } refused[] = {{"Łódź", "Ł", "U+0141"},
+                 {"ok 中文", "中", "U+4E2D"},
+                 {"x \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "U+1F600"}};
+  for (const auto& r : refused) {
+    try {
+      platform::utf8ToWindows1252(r.utf8);
+      ADD_FAILURE() << r.utf8 << " converted";
+    } catch (const platform::NotInWindows1252& e) {
+      EXPECT_EQ(e.character(), r.character);
+      EXPECT_EQ(e.codePointText(), r.codePoint);
+    }
+  }
+  // Not UTF-8 (a Windows-1252 byte, an overlong form, a surrogate): the
+  // bytes pass as they are.
+  for (std::string bytes : {"a\xE7\xE3o", "\xC0\xAF", "\xED\xA0\x80"})
+    EXPECT_EQ(platform::utf8ToWindows1252(bytes), bytes);
+}
+
+TEST(Ansi, Utf8OrWindows1252) {
+  EXPECT_EQ(platform::utf8OrWindows1252("Column unknown - Ação"), "Column unknown - Ação");
+  EXPECT_EQ(platform::utf8OrWindows1252("Column unknown - A\xE7\xE3o"), "Column unknown - Ação");
+  EXPECT_EQ(platform::utf8OrWindows1252("São \x80"), "São €");  // both in one text
+}

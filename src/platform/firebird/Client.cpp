@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Ansi.h"
 #include "platform/SystemReport.h"
 #include "platform/TextCase.h"
 
@@ -57,7 +58,9 @@ Error errorFrom(Firebird::IStatus* status) {
   if (text.empty()) text = "Firebird error";
   FB_SQLSTATE_STRING sqlState = {};
   fb_sqlstate(sqlState, status->getErrors());
-  return Error(text, std::move(codes), sqlState);
+  // Names and values quoted in the message come in the connection's code
+  // page (or as stored, for charset NONE): Windows-1252 where not UTF-8.
+  return Error(platform::utf8OrWindows1252(text), std::move(codes), sqlState);
 }
 
 XpbParam parseXpbParam(std::string_view line, std::string_view prefix) {

@@ -83,10 +83,19 @@ std::string Database::target() const {
   return connectionString_;
 }
 
+Charset Database::requestedCharset() const {
+  Charset charset = Charset::windows1252();
+  for (const std::string& line : params_) {
+    if (platform::trimBlanks(line).empty()) continue;
+    XpbParam p = parseXpbParam(line, "isc_dpb_");
+    if (p.name == "lc_ctype") charset = Charset::named(p.value);
+  }
+  return charset;
+}
+
 std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
   Status st;
   XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
-  bool charsetGiven = false;
   for (const std::string& line : params_) {
     if (platform::trimBlanks(line).empty()) continue;
     XpbParam p = parseXpbParam(line, "isc_dpb_");
@@ -97,14 +106,13 @@ std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
       tag = isc_dpb_password;
     else if (p.name == "sql_role_name")
       tag = isc_dpb_sql_role_name;
-    else if (p.name == "lc_ctype") {
-      tag = isc_dpb_lc_ctype;
-      charsetGiven = true;
-    } else
+    else if (p.name == "lc_ctype")
+      continue;  // see requestedCharset
+    else
       throw Error("Unknown database parameter: " + line);
     dpb->insertString(&st, tag, p.value.c_str());
   }
-  if (!charsetGiven) dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+  dpb->insertString(&st, isc_dpb_lc_ctype, requestedCharset().name().c_str());
   if (forCreate) dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
   // Our paths are UTF-8 bytes; without this the client takes the name for
   // the locale's character set and converts it.
@@ -114,6 +122,7 @@ std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
 }
 
 void Database::attach(bool create) {
+  Charset charset = requestedCharset();
   std::vector<unsigned char> dpb = buildDpb(create);
   auto length = static_cast<unsigned>(dpb.size());
   Status st;
@@ -121,6 +130,7 @@ void Database::attach(bool create) {
   Utf8CharacterTypeScope utf8Names;
   attachment_ = AttachmentHandle(create ? provider->createDatabase(&st, target().c_str(), length, dpb.data())
                                         : provider->attachDatabase(&st, target().c_str(), length, dpb.data()));
+  charset_ = charset;
   ++generation_;
 }
 

@@ -5,14 +5,16 @@
 // server; ":path" or a bare path attaches the file locally through the
 // embedded engine. The path is taken as UTF-8 bytes, under any locale of
 // the process. Parameters are text lines "name=value": user_name,
-// password, sql_role_name and lc_ctype (the connection character set,
-// UTF8 unless given). Queries bound to a closed connection open it on
-// first use. An attachment whose server connection is lost is dropped, so
+// password, sql_role_name and lc_ctype (the connection character set:
+// WIN1252 unless given, or UTF8; see Charset.h). Queries bound to a closed
+// connection open it on first use. An attachment whose server connection
+// is lost is dropped, so
 // the next use attaches anew.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/firebird/Charset.h"
 #include "platform/firebird/Client.h"
 
 namespace fb {
@@ -56,6 +58,8 @@ class Database {
   // dead).
   Firebird::IAttachment* attachment();
   uint64_t generation() const { return generation_; }
+  // The character set of the current attachment (set when it attaches).
+  const Charset& charset() const { return charset_; }
   // Called with every error of a call on this attachment: a lost
   // connection drops the attachment.
   void noteError(const Error& error);
@@ -74,6 +78,7 @@ class Database {
  private:
   friend class Transaction;
   std::vector<unsigned char> buildDpb(bool forCreate) const;
+  Charset requestedCharset() const;  // of the lc_ctype line; WIN1252 without one
   std::string target() const;
   void attach(bool create);
   void dropAttachment();
@@ -82,6 +87,7 @@ class Database {
   std::vector<std::string> params_;
   Transaction* defaultTransaction_ = nullptr;
   AttachmentHandle attachment_;
+  Charset charset_ = Charset::windows1252();
   uint64_t generation_ = 0;
 };
 

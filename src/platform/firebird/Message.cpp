@@ -9,8 +9,6 @@
 namespace fb {
 namespace {
 
-constexpr unsigned kCharsetUtf8 = 4;
-constexpr unsigned kCharsetUnicodeFss = 3;
 constexpr size_t kMaxVarchar = 32765;
 
 unsigned bytesPerChar(unsigned charSet) {
@@ -19,25 +17,29 @@ unsigned bytesPerChar(unsigned charSet) {
 
 // A CHAR column in a multi-byte character set arrives padded to its byte
 // length; its value is the first length/bytesPerChar characters.
-std::string fixedText(const unsigned char* p, unsigned length, unsigned charSet) {
+std::string_view fixedText(const unsigned char* p, unsigned length, unsigned charSet) {
   unsigned perChar = bytesPerChar(charSet);
-  if (perChar == 1) return std::string(reinterpret_cast<const char*>(p), length);
+  if (perChar == 1) return std::string_view(reinterpret_cast<const char*>(p), length);
   unsigned chars = length / perChar;
   unsigned i = 0;
   for (unsigned n = 0; n < chars && i < length; ++n) {
     ++i;
     while (i < length && (p[i] & 0xC0) == 0x80) ++i;
   }
-  return std::string(reinterpret_cast<const char*>(p), i);
+  return std::string_view(reinterpret_cast<const char*>(p), i);
 }
 
 Variant scaled(int64_t v, int scale) { return scale < 0 ? Variant(Decimal{v, scale}) : Variant(v); }
 
 bool isTextType(unsigned type) { return type == SQL_TEXT || type == SQL_VARYING; }
 
+bool holdsText(const FieldLayout& f) {
+  return isTextType(f.type) || (f.type == SQL_BLOB && f.subType == isc_blob_text);
+}
+
 }  // namespace
 
-std::vector<FieldLayout> layoutOf(Firebird::IMessageMetadata* meta) {
+std::vector<FieldLayout> layoutOf(Firebird::IMessageMetadata* meta, const Charset& charset) {
   Status st;
   unsigned count = meta->getCount(&st);
   std::vector<FieldLayout> out(count);
@@ -50,18 +52,21 @@ std::vector<FieldLayout> layoutOf(Firebird::IMessageMetadata* meta) {
     f.charSet = meta->getCharSet(&st, i);
     f.offset = meta->getOffset(&st, i);
     f.nullOffset = meta->getNullOffset(&st, i);
+    f.convertText = holdsText(f) && charset.convertsColumn(f.charSet);
   }
   return out;
 }
 
-std::vector<FieldDef> fieldDefsOf(Firebird::IMessageMetadata* meta, const std::vector<FieldLayout>& layout) {
+std::vector<FieldDef> fieldDefsOf(Firebird::IMessageMetadata* meta, const std::vector<FieldLayout>& layout,
+                                  const Charset& charset) {
   Status st;
   std::vector<FieldDef> defs;
   for (unsigned i = 0; i < layout.size(); ++i) {
     const FieldLayout& f = layout[i];
     FieldDef d;
-    d.name = meta->getAlias(&st, i);
-    if (d.name.empty()) d.name = meta->getField(&st, i);
+    // Names arrive in the connection's code page like any other text.
+    d.name = charset.toUtf8(meta->getAlias(&st, i));
+    if (d.name.empty()) d.name = charset.toUtf8(meta->getField(&st, i));
     d.required = !meta->isNullable(&st, i);
     switch (f.type) {
       case SQL_SHORT:
@@ -99,9 +104,13 @@ std::vector<FieldDef> fieldDefsOf(Firebird::IMessageMetadata* meta, const std::v
   return defs;
 }
 
-Variant decodeField(const unsigned char* msg, const FieldLayout& f, const BlobReader& readBlob) {
+Variant decodeField(const unsigned char* msg, const FieldLayout& f, const Charset& charset,
+                    const BlobReader& readBlob) {
   if (loadAs<int16_t>(msg + f.nullOffset) != 0) return {};
   const unsigned char* p = msg + f.offset;
+  auto text = [&](std::string_view bytes) {
+    return Variant(f.convertText ? charset.toUtf8(bytes) : std::string(bytes));
+  };
   switch (f.type) {
     case SQL_SHORT: return scaled(loadAs<int16_t>(p), f.scale);
     case SQL_LONG: return scaled(loadAs<int32_t>(p), f.scale);
@@ -110,27 +119,43 @@ Variant decodeField(const unsigned char* msg, const FieldLayout& f, const BlobRe
     case SQL_FLOAT: return Variant(static_cast<double>(loadAs<float>(p)));
     case SQL_DOUBLE:
     case SQL_D_FLOAT: return Variant(loadAs<double>(p));
-    case SQL_TEXT: return Variant(fixedText(p, f.length, f.charSet));
-    case SQL_VARYING: return Variant(std::string(reinterpret_cast<const char*>(p) + 2, loadAs<uint16_t>(p)));
+    case SQL_TEXT: return text(fixedText(p, f.length, f.charSet));
+    case SQL_VARYING: return text(std::string_view(reinterpret_cast<const char*>(p) + 2, loadAs<uint16_t>(p)));
     case SQL_TYPE_DATE: return Variant(dateFromDays(loadAs<ISC_DATE>(p)));
     case SQL_TYPE_TIME: return Variant(timeFromUnits(loadAs<ISC_TIME>(p)));
     case SQL_TIMESTAMP: {
       auto ts = loadAs<ISC_TIMESTAMP>(p);
       return Variant(TimeStamp{dateFromDays(ts.timestamp_date), timeFromUnits(ts.timestamp_time)});
     }
-    case SQL_BLOB: return Variant(readBlob(loadAs<ISC_QUAD>(p)));
+    case SQL_BLOB: {
+      std::string bytes = readBlob(loadAs<ISC_QUAD>(p));
+      return f.convertText ? Variant(charset.toUtf8(bytes)) : Variant(std::move(bytes));
+    }
     case SQL_NULL: return {};
     default: throw Error("Unsupported field type " + std::to_string(f.type));
   }
 }
 
 InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector<const Variant*>& values,
+                         const std::vector<const std::string*>& names, const Charset& charset,
                          const BlobWriter& writeBlob) {
   Status st;
   unsigned count = declared->getCount(&st);
   if (count != values.size())
     throw Error("The statement has " + std::to_string(count) + " parameters, " + std::to_string(values.size()) +
                 " given");
+  // The bytes each text travels as: the value's own UTF-8, or its conversion.
+  std::vector<std::string_view> texts(count);
+  std::vector<std::string> converted(count);
+  auto parameter = [&](unsigned i) {
+    return i < names.size() ? "parameter \"" + *names[i] + "\"" : "parameter " + std::to_string(i + 1);
+  };
+  auto travelAs = [&](unsigned i, std::string_view utf8, bool convert) {
+    texts[i] = utf8;
+    if (!convert) return;
+    converted[i] = charset.fromUtf8(utf8, parameter(i));
+    texts[i] = converted[i];
+  };
   MetadataBuilderHandle builder(declared->getBuilder(&st));
   for (unsigned i = 0; i < count; ++i) {
     const Variant& v = *values[i];
@@ -146,6 +171,15 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
     }
     if (dtype == SQL_BLOB) {
       set(SQL_BLOB, sizeof(ISC_QUAD), 0);
+      bool convert =
+          declared->getSubType(&st, i) == isc_blob_text && charset.convertsColumn(declared->getCharSet(&st, i));
+      if (v.kind() == Variant::Kind::Text) {
+        travelAs(i, v.text(), convert);
+      } else {
+        std::string shown = v.asText();  // a number or date as the program shows it
+        converted[i] = convert ? charset.fromUtf8(shown, parameter(i)) : std::move(shown);
+        texts[i] = converted[i];
+      }
       continue;
     }
     switch (v.kind()) {
@@ -161,9 +195,12 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
       case Variant::Kind::Time: set(SQL_TYPE_TIME, 4, 0); break;
       case Variant::Kind::TimeStamp: set(SQL_TIMESTAMP, 8, 0); break;
       case Variant::Kind::Text: {
-        size_t size = v.text().size();
+        // A text for a column of another type travels in the connection's
+        // own set, and the server reads it from there.
+        unsigned charSet = isTextType(dtype) ? declared->getCharSet(&st, i) : charset.id();
+        travelAs(i, v.text(), charset.convertsColumn(charSet));
+        size_t size = texts[i].size();
         if (size > kMaxVarchar) throw Error("Text parameter of " + std::to_string(size) + " bytes is too long");
-        unsigned charSet = isTextType(dtype) ? declared->getCharSet(&st, i) : kCharsetUtf8;
         set(SQL_VARYING, static_cast<unsigned>(size == 0 ? 1 : size), 0);
         builder->setCharSet(&st, i, charSet);
         break;
@@ -183,9 +220,7 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
     }
     unsigned type = in.meta->getType(&st, i) & ~1u;
     switch (type) {
-      case SQL_BLOB:
-        storeAs(p, writeBlob(v.kind() == Variant::Kind::Text ? std::string_view(v.text()) : v.asText()));
-        break;
+      case SQL_BLOB: storeAs(p, writeBlob(texts[i])); break;
       case SQL_BOOLEAN: *p = v.integer() != 0; break;
       case SQL_INT64:
         storeAs<int64_t>(p, v.kind() == Variant::Kind::Decimal ? v.decimal().value : v.integer());
@@ -199,7 +234,7 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
         break;
       }
       case SQL_VARYING: {
-        const std::string& s = v.text();
+        std::string_view s = texts[i];
         storeAs<uint16_t>(p, static_cast<uint16_t>(s.size()));
         std::memcpy(p + 2, s.data(), s.size());
         break;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/firebird/Charset.h"
 #include "platform/firebird/Client.h"
 #include "platform/firebird/FieldDef.h"
 #include "platform/firebird/Variant.h"
@@ -20,14 +21,19 @@ struct FieldLayout {
   unsigned charSet = 0;
   unsigned offset = 0;
   unsigned nullOffset = 0;
+  bool convertText = false;  // text in the connection's code page, read as UTF-8
 };
 
-std::vector<FieldLayout> layoutOf(Firebird::IMessageMetadata* meta);
-// Column definitions; repeated names get "_1", "_2", ... appended.
-std::vector<FieldDef> fieldDefsOf(Firebird::IMessageMetadata* meta, const std::vector<FieldLayout>& layout);
+// Layout of the fields of an output message on a connection of `charset`.
+std::vector<FieldLayout> layoutOf(Firebird::IMessageMetadata* meta, const Charset& charset);
+// Column definitions, names in UTF-8; repeated names get "_1", "_2", ...
+// appended.
+std::vector<FieldDef> fieldDefsOf(Firebird::IMessageMetadata* meta, const std::vector<FieldLayout>& layout,
+                                  const Charset& charset);
 
 using BlobReader = std::function<std::string(ISC_QUAD)>;
-Variant decodeField(const unsigned char* message, const FieldLayout& field, const BlobReader& readBlob);
+Variant decodeField(const unsigned char* message, const FieldLayout& field, const Charset& charset,
+                    const BlobReader& readBlob);
 
 using BlobWriter = std::function<ISC_QUAD(std::string_view)>;
 struct InputMessage {
@@ -36,8 +42,12 @@ struct InputMessage {
 };
 // The message for the statement's declared input; every value gets the
 // message type of its own kind and the server converts it to the declared
-// type. Text (or any value) for a blob parameter becomes a new blob.
+// type. Text (or any value) for a blob parameter becomes a new blob. Texts
+// are converted to the connection's code page as their declared character
+// set asks (`names` name the parameters in the error of a character the
+// code page cannot hold).
 InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector<const Variant*>& values,
+                         const std::vector<const std::string*>& names, const Charset& charset,
                          const BlobWriter& writeBlob);
 
 }  // namespace fb

@@ -94,10 +94,12 @@ void Query::prepare() {
   Database& db = requireDatabase();
   guardedStatement(db, [&] {
     Firebird::ITransaction* tra = requireTransaction().handle();
+    Firebird::IAttachment* att = db.attachment();
+    const Charset& charset = db.charset();  // the attachment's, known now
+    std::string text = charset.fromUtf8(scan_.positional, "the statement text");
     Status st;
-    stmt_ = StatementHandle(db.attachment()->prepare(&st, tra, static_cast<unsigned>(scan_.positional.size()),
-                                                     scan_.positional.c_str(), SQL_DIALECT_V6,
-                                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+    stmt_ = StatementHandle(att->prepare(&st, tra, static_cast<unsigned>(text.size()), text.c_str(), SQL_DIALECT_V6,
+                                         Firebird::IStatement::PREPARE_PREFETCH_METADATA));
     generation_ = db.generation();
     type_ = stmt_->getType(&st);
     if (controlsTransaction(type_)) {
@@ -108,8 +110,8 @@ void Query::prepare() {
     }
     hasCursor_ = (stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) != 0;
     outMeta_ = MetadataHandle(stmt_->getOutputMetadata(&st));
-    layout_ = layoutOf(outMeta_.get());
-    defs_ = fieldDefsOf(outMeta_.get(), layout_);
+    layout_ = layoutOf(outMeta_.get(), charset);
+    defs_ = fieldDefsOf(outMeta_.get(), layout_, charset);
     row_.assign(outMeta_->getMessageLength(&st), 0);
   });
 }
@@ -143,9 +145,14 @@ InputMessage Query::bindInput(Firebird::IAttachment* att, Firebird::ITransaction
   Status st;
   MetadataHandle declared(stmt_->getInputMetadata(&st));
   std::vector<const Variant*> values;
+  std::vector<const std::string*> names;
   values.reserve(positionParam_.size());
-  for (size_t k : positionParam_) values.push_back(&params_[k].value);
-  return encodeInput(declared.get(), values,
+  names.reserve(positionParam_.size());
+  for (size_t k : positionParam_) {
+    values.push_back(&params_[k].value);
+    names.push_back(&params_[k].name);
+  }
+  return encodeInput(declared.get(), values, names, db_->charset(),
                      [&](std::string_view bytes) { return writeBlob(blobStatus_, att, tra, bytes); });
 }
 
@@ -220,7 +227,7 @@ Variant Query::field(int index) {
   if (index < 0 || static_cast<size_t>(index) >= layout_.size())
     throw Error("Field index " + std::to_string(index) + " out of range");
   return guardedStatement(*db_, [&] {
-    return decodeField(row_.data(), layout_[index], [&](ISC_QUAD id) {
+    return decodeField(row_.data(), layout_[index], db_->charset(), [&](ISC_QUAD id) {
       return readBlob(blobStatus_, db_->attachment(), requireTransaction().handle(), id);
     });
   });
