@@ -381,4 +381,27 @@ TEST(Transaction, NoWaitReportsAConflictAndCommitMakesWorkVisible) {
   EXPECT_EQ(sb.field(0), Variant(1));  // read committed sees the commit
 }
 
+// A connection ended from outside (its attachment deleted through the
+// monitoring tables) cannot roll back or detach when it is dropped: the
+// failure reaches the system report (syslog and stderr) instead of vanishing.
+TEST(Connection, DroppingAConnectionEndedFromOutsideIsReported) {
+  FirebirdTestDb db;
+  db.exec({"create table k (id integer)"});
+  testing::internal::CaptureStderr();
+  {
+    FirebirdTestDb::Connection victim(db.connectionString());
+    fb::Query work(&victim.db);
+    work.setSQL("insert into k values (1)");
+    work.execute();  // a transaction left open, for the drop to roll back
+    FirebirdTestDb::Connection killer(db.connectionString());
+    fb::Query kill(&killer.db);
+    kill.setSQL("delete from mon$attachments where mon$attachment_id <> current_connection");
+    kill.execute();
+    killer.tr.commit();
+  }
+  std::string reports = testing::internal::GetCapturedStderr();
+  EXPECT_NE(reports.find("failed while a handle was dropped"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("shutdown"), std::string::npos) << reports;  // the engine's own reason
+}
+
 }  // namespace
