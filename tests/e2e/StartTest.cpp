@@ -121,4 +121,18 @@ TEST(ServiceStart, SecondLogIsDeletedAtEveryStart) {
   }
 }
 
+// A setting of the environment that cannot be taken ends the program before
+// anything runs, service and commands alike, with the variable named.
+TEST(Start, AnUnusableEnvironmentValueStopsTheStartWithItsReason) {
+  ServiceFolder folder;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--check"}}) {
+    RunResult r = folder.run(args, {{"ZURIVEZAZORO_HTTP_TIMEOUT", "abc"}});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("ZURIVEZAZORO_HTTP_TIMEOUT must be a whole number of seconds from 1 up, not \"abc\""),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_TRUE(folder.logBytes().empty());
+}
+
 }  // namespace
