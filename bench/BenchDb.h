@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "config/EnvironmentSettings.h"
 #include "platform/firebird/Client.h"
 #include "platform/firebird/Database.h"
 
@@ -46,7 +47,7 @@ class ScratchDb {
 
 // The floors' attachment: SYSDBA, the connection's default character set
 // (WIN1252) unless told otherwise, straight through the client's dispatcher.
-inline fb::AttachmentHandle rawAttach(const std::string& path, const char* charset = "WIN1252") {
+inline fb::AttachmentHandle rawAttach(const std::string& path, const char* charset = kDefaultDatabaseCharset) {
   fb::Status st;
   fb::XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
   dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");

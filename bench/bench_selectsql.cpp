@@ -64,8 +64,14 @@ size_t fill(const std::string& path, const std::string& table, const std::string
 }
 
 // The floor: raw client API, every row fetched and its buffers touched.
+// The connection character set of every measured side, read once.
+const std::string& charset() {
+  static const std::string value = readEnvironmentSettings().databaseCharset;
+  return value;
+}
+
 int64_t floorFetch(const std::string& path, const std::string& select) {
-  fb::AttachmentHandle att = bench::rawAttach(path, readEnvironmentSettings().databaseCharset.c_str());
+  fb::AttachmentHandle att = bench::rawAttach(path, charset().c_str());
   fb::Status st;
   // The connection's own transaction kind: read committed, record version, no wait.
   std::vector<unsigned char> tpb = fb::transactionParameterBlock({"read_committed", "rec_version", "nowait"});
@@ -104,7 +110,7 @@ int64_t floorFetch(const std::string& path, const std::string& select) {
 
 double perlSeconds(const std::string& path, const std::string& select) {
   std::string script = platform::folderOf(__FILE__) + "bench_selectsql.pl";
-  std::string command = "perl '" + script + "' '" + path + "' '" + select + "' '" + readEnvironmentSettings().databaseCharset + "'";
+  std::string command = "perl '" + script + "' '" + path + "' '" + select + "' '" + charset() + "'";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   double secs = -1;
   int rows = 0;
@@ -126,7 +132,7 @@ int main() {
   double floorBest = 1e9, selectBest = 1e9, floorUtf8 = 1e9, selectUtf8 = 1e9;
   size_t held = 0, peak = 0, datasetBytes = 0;
   {
-    TMyDB myDB(":" + scratch.path(), "SYSDBA", "", scratch.folder());
+    TMyDB myDB(":" + scratch.path(), "SYSDBA", "", scratch.folder(), charset());
     floorFetch(scratch.path(), kSelect);  // warm-up
     for (int run = 0; run < 3; ++run) {
       floorBest = std::min(floorBest, bench::seconds([&] { floorFetch(scratch.path(), kSelect); }));
@@ -151,7 +157,7 @@ int main() {
   }
 
   std::printf("connection character set   %s (NONE columns holding Windows-1252 bytes)\n",
-              readEnvironmentSettings().databaseCharset.c_str());
+              charset().c_str());
   std::printf("raw data size            %10.1f MB\n", raw / 1e6);
   std::printf("floor (raw client API)   %10.3f s\n", floorBest);
   std::printf("SelectSQL                %10.3f s   ratio to floor %.2f (goal <= 1.50)\n", selectBest,

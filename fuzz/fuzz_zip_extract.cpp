@@ -109,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   const int mode = input.ConsumeIntegralInRange(0, 2);  // 0 built, 1 built and damaged, 2 raw bytes
   const std::string wanted = input.ConsumeRandomLengthString(24);
+  if (!plainName(wanted)) return 0;  // the entry name is the target's file name
   std::string archiveBytes;
   std::optional<std::string> expected;
 
@@ -137,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t at = input.ConsumeIntegralInRange<size_t>(0, archiveBytes.size() - 1);
         archiveBytes[at] = static_cast<char>(input.ConsumeIntegral<uint8_t>());
       }
-    } else if (plainName(wanted)) {
+    } else {
       // The first entry whose last name part is the wanted name; the oracle
       // holds only for plain ASCII names, which libzip keeps as they are.
       for (const Entry& e : entries) {
@@ -160,7 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(archivePath, std::ios::binary | std::ios::trunc);
     out.write(archiveBytes.data(), static_cast<std::streamsize>(archiveBytes.size()));
   }
-  if (!plainName(wanted)) return 0;  // the entry name is the target's file name
   const std::string target = outFolder + wanted;
 
   korvato::ExtractResult result = korvato::extractEntry(archivePath, wanted, target);

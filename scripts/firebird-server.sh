@@ -70,16 +70,21 @@ lock_folder_users() {
   } | cut -d/ -f3 | sort -u
 }
 
-# A server of this instance whose pid file was lost still holds the lock
-# folder: it is stopped like any other of this instance's servers.
-prepare_lock_folder() {
-  local users pid
+# A server of this instance whose pid file was lost (a start killed before it
+# wrote the file) still holds the lock folder: it is stopped like the others.
+stop_orphans() {
+  local pid
   for pid in $(lock_folder_users); do
     if is_our_server "$pid"; then
       echo "Stopping a server of this instance left without its pid file (pid $pid)"
       stop_pid "$pid"
     fi
   done
+}
+
+prepare_lock_folder() {
+  local users
+  stop_orphans
   users=$(lock_folder_users)
   if [ -z "$users" ]; then
     rm -rf "$LOCK"
@@ -263,6 +268,7 @@ stop() {
     stop_pid "$pid"
     echo "Firebird server stopped (pid $pid)"
   fi
+  stop_orphans
   rm -f "$PIDFILE"
 }
 

@@ -34,7 +34,8 @@ run_target() {
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
   [ -d "fuzz/seeds/$name" ] && cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true
-  "build-fuzz/fuzz/$name" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb="$RSS_LIMIT_MB" \
+  # exec: the background job's pid is the fuzzer's own, for the trap below.
+  exec "build-fuzz/fuzz/$name" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb="$RSS_LIMIT_MB" \
     -timeout="$TIMEOUT" -print_final_stats=1 -artifact_prefix="build-fuzz/$name-" "$corpus" \
     2>"build-fuzz/$name.log"
 }
@@ -54,9 +55,14 @@ report() {
 
 echo "== ${SECONDS_PER_TARGET}s per target, ${RSS_LIMIT_MB} MB, ${TIMEOUT}s per input, $PARALLEL at a time"
 overall=0
+running=""  # name:pid of each target of the running batch
+# A stopped script stops its fuzzers too.
+stop_running() { for entry in $running; do kill "${entry#*:}" 2>/dev/null || true; done; }
+trap stop_running EXIT
+trap 'stop_running; exit 130' INT TERM
 set -- $targets
 while [ $# -gt 0 ]; do
-  running=""  # name:pid of each target of this batch
+  running=""
   while [ $# -gt 0 ] && [ "$(echo $running | wc -w)" -lt "$PARALLEL" ]; do
     run_target "$1" &
     running="$running $1:$!"

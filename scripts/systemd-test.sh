@@ -11,8 +11,8 @@
 # Exit status non-zero when any check fails.
 set -eu
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" -ne 0 ]; then exec sudo "$0" "$@"; fi
 SOURCE="$(pwd)"
+if [ "$(id -u)" -ne 0 ]; then exec sudo "$SOURCE/scripts/systemd-test.sh" "$@"; fi
 BUILD="$SOURCE/build"
 CROOT="$BUILD/systemd-root"
 UNIT=KorvatoZurivezazoro
@@ -22,7 +22,14 @@ LOG="$CROOT$FOLDER/Logs/zurivezazoro.txt"
 began=$(date +%s)
 
 ./scripts/install-deps.sh
-DEB="$(./scripts/package.sh 2>"$BUILD/package.log" | tail -n 1)" || { tail -n 30 "$BUILD/package.log"; exit 1; }
+mkdir -p "$BUILD"
+# The package script's status counts (a pipeline would hand on tail's).
+./scripts/package.sh >"$BUILD/package.out" 2>"$BUILD/package.log" || {
+  echo "the package could not be made:"
+  tail -n 30 "$BUILD/package.log"
+  exit 1
+}
+DEB="$(tail -n 1 "$BUILD/package.out")"
 echo "== package: $DEB"
 # Debian's package checker: no errors (overrides carry their reasons in
 # debian/korvato-zurivezazoro.lintian-overrides).

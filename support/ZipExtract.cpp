@@ -55,7 +55,6 @@ ExtractResult extractEntry(const std::string& archivePath, const std::string& en
   std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
   if (!entry) return kArchiveUnreadable;
   std::string content;
-  content.reserve(static_cast<size_t>(info.size));
   std::vector<char> buffer(1 << 16);
   // Read up to the end, where libzip checks the entry's CRC.
   for (zip_int64_t n; (n = zip_fread(entry.get(), buffer.data(), buffer.size())) != 0;) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/servicefw/ServiceSettings.h"
+
 // Connection character set of the laboratory's database unless set.
 inline constexpr const char* kDefaultDatabaseCharset = "WIN1252";
 
@@ -23,7 +25,7 @@ struct EnvironmentSettings {
 
   // ZURIVEZAZORO_UNIT_DIR: the folder that receives the systemd unit at
   // install (set but empty: the default).
-  std::string unitFolder = "/etc/systemd/system/";
+  std::string unitFolder = servicefw::kDefaultUnitFolder;
 
   // ZURIVEZAZORO_CA_FILE: PEM file of CA certificates trusted for HTTPS
   // beside the system's. Default: none.

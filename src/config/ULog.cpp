@@ -67,10 +67,12 @@ void TLog::write(const std::string& message, LogLocking locking) {
   platform::UniqueFd folder = platform::openFolder(folderPath.empty() ? "." : folderPath, fileName);
   if (locking == LogLocking::Folder) {
     platform::LockResult lock = platform::lockFolder(folder.get(), kLockWait);
-    if (lock.locked)
+    if (lock.locked && !leftoversCleared_) {
       platform::removeLeftoverTemporaries(folder.get(), name);
-    else
+      leftoversCleared_ = true;
+    } else if (!lock.locked) {
       platform::reportToSystem("Log " + fileName + ": " + lock.reason + "; the line is written without the lock");
+    }
   }
 
   // One look at the name gives the kind of file, its size against the limit

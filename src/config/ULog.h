@@ -39,6 +39,12 @@ class TLog {
 
   const std::string fileName;
   const int32_t maxSize;
+
+ private:
+  // Temporaries of writers killed part-way are cleared once per log object,
+  // at its first locked write: a leftover never blocks a write, so walking
+  // the folder at every line would be work for nothing.
+  bool leftoversCleared_ = false;
 };
 
 // "dd/mm/yyyy hh:nn:ss" of now on the 24-hour clock, with the locale's date

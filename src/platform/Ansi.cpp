@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/Utf8Check.h"
+
 namespace platform {
 namespace {
 
@@ -59,20 +61,6 @@ size_t utf8SequenceLength(const char* p, size_t left) {
   if (len == 0 || len > left) return 0;
   for (size_t i = 1; i < len; ++i)
     if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 0;
-  return len;
-}
-
-// The code point of the well-formed UTF-8 sequence at p (no overlong form,
-// no surrogate, at most U+10FFFF) and its length; length 0 when there is none.
-size_t decodeUtf8(const char* p, size_t left, char32_t& codePoint) {
-  size_t len = utf8SequenceLength(p, left);
-  if (len == 0) return 0;
-  auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i])); };
-  char32_t cp = byte(0) & (0x7F >> len);
-  for (size_t i = 1; i < len; ++i) cp = (cp << 6) | (byte(i) & 0x3F);
-  static const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < smallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  codePoint = cp;
   return len;
 }
 

@@ -53,12 +53,15 @@ bool folderExists(const std::string& path) {
 bool createFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
 bool copyFileNoOverwrite(const std::string& source, const std::string& target) {
-  // O_NONBLOCK: a FIFO at the source is refused below instead of waiting
-  // for a writer (the flag changes nothing for a regular file).
-  UniqueFd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!in) return false;
+  // Only a regular file, and a FIFO at the source never waits for a writer.
+  UniqueFd in;
+  try {
+    in = openRegularForReading(source);
+  } catch (const std::exception&) {
+    return false;
+  }
   struct stat st{};
-  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::fstat(in.get(), &st) != 0) return false;
   // O_EXCL gives the fail-if-exists rule atomically.
   UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
   if (!out) return false;

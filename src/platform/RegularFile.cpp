@@ -42,18 +42,11 @@ UniqueFd openRegularForWriting(const std::string& path) {
 
 std::string readRegularFile(const std::string& path, size_t maxBytes, RegularOpen how) {
   UniqueFd fd = openRegularForReading(path, how);
-  std::string content;
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), path);
-    if (n == 0) return content;
-    // Checked while reading, not from the size at open: the file may grow.
-    if (content.size() + static_cast<size_t>(n) > maxBytes)
-      throw FileTooLargeError(path + " is larger than " + std::to_string(maxBytes) + " bytes");
-    content.append(buffer, static_cast<size_t>(n));
-  }
+  // Checked on what was read, not on the size at open: the file may grow.
+  std::string content = readAll(fd.get(), path, maxBytes);
+  if (content.size() > maxBytes)
+    throw FileTooLargeError(path + " is larger than " + std::to_string(maxBytes) + " bytes");
+  return content;
 }
 
 }  // namespace platform

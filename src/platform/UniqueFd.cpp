@@ -33,14 +33,17 @@ bool writeAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-std::string readAll(int fd, const std::string& what) {
+std::string readAll(int fd, const std::string& what, size_t limit) {
   // Sized from the file's length (plus one byte to see the end at once);
-  // grows when the file grew meanwhile or has no known length.
+  // grows when the file grew meanwhile or has no known length. Reading
+  // stops once more than `limit` bytes arrived: the caller sees the excess.
   struct stat st{};
   size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  if (expected > limit) expected = limit;
   std::string out(expected + 1, '\0');
   size_t used = 0;
   for (;;) {
+    if (used > limit) break;
     if (used == out.size()) out.resize(out.size() * 2);
     ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0 && errno == EINTR) continue;

@@ -1,5 +1,7 @@
 #pragma once
 // Owning file descriptor, closed when it goes out of scope.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -33,6 +35,6 @@ class UniqueFd {
 // Writes everything, retrying on EINTR and short writes; false on error (errno set).
 bool writeAll(int fd, const void* data, size_t size);
 // Reads the rest of a file; throws std::system_error naming `what`.
-std::string readAll(int fd, const std::string& what);
+std::string readAll(int fd, const std::string& what, size_t limit = SIZE_MAX);
 
 }  // namespace platform

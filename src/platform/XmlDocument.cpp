@@ -54,11 +54,8 @@ std::optional<XmlElement> firstElementNamed(xmlNode* first, const std::string& n
   return std::nullopt;
 }
 
-// The attribute written with this exact name. An unprefixed name also finds
-// a default the document's DTD declares for it.
+// The attribute written with this exact name.
 xmlAttr* attributeNamed(xmlNode* node, const std::string& name) {
-  if (name.find(':') == std::string::npos)
-    return xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name.c_str()), nullptr);
   for (xmlAttr* a = node->properties; a; a = a->next)
     if (hasQualifiedName(a->ns, a->name, name)) return a;
   return nullptr;
@@ -114,9 +111,7 @@ bool XmlElement::hasAttribute(const std::string& name) const { return attributeN
 std::string XmlElement::attribute(const std::string& name) const {
   xmlAttr* attr = attributeNamed(node_, name);
   if (!attr) throw XmlError("attribute " + name + " not found");
-  xmlChar* value = attr->type == XML_ATTRIBUTE_DECL
-                       ? xmlStrdup(reinterpret_cast<xmlAttribute*>(attr)->defaultValue)
-                       : xmlNodeListGetString(node_->doc, attr->children, 1);
+  xmlChar* value = xmlNodeListGetString(node_->doc, attr->children, 1);
   std::string result = value ? text(value) : "";
   xmlFree(value);
   return result;

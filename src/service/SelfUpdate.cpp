@@ -12,12 +12,11 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "service/UGlobal.h"
+#include "service/UPrincipal.h"
 
 namespace {
 
 constexpr const char* kShell = "/bin/sh";
-// Where the script's own report lands in the system log.
-constexpr std::string_view kReportIdent = "KorvatoZurivezazoro";
 
 std::string quoted(const std::string& path) { return "\"" + platform::utf8ToAnsi(path) + "\""; }
 
@@ -106,7 +105,7 @@ UpdateScript linuxUpdateScript(const std::string& exePath, const std::string& ne
       "# Only a regular file becomes the executable: a link or anything else\n"
       "# staged meanwhile stays where it is.\n"
       "if [ -L \"$new\" ] || [ ! -f \"$new\" ]; then\n"
-      "  logger -t " + std::string(kReportIdent) + " -- \"$self: $new is not a regular file; left in place\" 2>/dev/null\n"
+      "  logger -t " + std::string(kServiceName) + " -- \"$self: $new is not a regular file; left in place\" 2>/dev/null\n"
       "  rm -f -- \"$self\"\n"
       "  exit 1\n"
       "fi\n"

@@ -24,11 +24,16 @@ struct ReadBack {
   std::optional<std::string> byName;   // the setting as the service reads it by name; none: not found
 };
 
+// A setting's value: the text column, or the blob behind the marker.
+std::string settingValue(const std::string& text, const std::string& blob) {
+  return platform::upperAscii(text) == "USAR BLOB" ? blob : text;
+}
+
 // Reads the setting back through a new attachment on the same database:
 // the rows that the writer's key matches (the condition its probe and its
 // update use), and the value that a read by name gives, as the service's
 // settings table reads it.
-ReadBack readBack(const TMyDB& db, TConfigDB& settings, const TExecBD& writer, const std::string& name) {
+ReadBack readBack(const TMyDB& db, const TExecBD& writer, const std::string& name) {
   TMyDB fresh(db.database.connectionString(), "", "", global->basePath);
   fresh.database.setParams(db.database.params());
   ReadBack result;
@@ -37,14 +42,14 @@ ReadBack readBack(const TMyDB& db, TConfigDB& settings, const TExecBD& writer, c
     query.setSQL("select cbd_dsc, cbd_vlr, cbd_vlr_blb from " + writer.tabela + " where " + writer.montarWhere());
     for (const TCampoBD& field : writer.campos)
       if (field.chave) query.setParam(field.getNomeParametro(), field.valor);
-    for (query.open(); !query.eof(); query.next()) {
-      std::string value = query.field(1).asText();
-      if (platform::upperAscii(value) == "USAR BLOB") value = query.field(2).asText();
-      result.written.push_back({query.field(0).asText(), value});
-    }
+    for (query.open(); !query.eof(); query.next())
+      result.written.push_back({query.field(0).asText(), settingValue(query.field(1).asText(), query.field(2).asText())});
   }
+  // Read as TConfigDB::get reads it, but a failure of the read is this
+  // command's failure, with its reason (get would log it and answer a default).
   std::unique_ptr<fb::MemDataset> snapshot = fresh.SelectSQL(TConfigDB::kSnapshotSql);
-  if (snapshot->locate("cbd_dsc", fb::Variant(name))) result.byName = settings.get(*snapshot, name, "");
+  if (snapshot->locate("cbd_dsc", fb::Variant(name)))
+    result.byName = settingValue(snapshot->fieldAsText("cbd_vlr"), snapshot->fieldAsText("cbd_vlr_blb"));
   return result;
 }
 
@@ -61,7 +66,7 @@ int runSetCommand(TMyDB& db, TConfigDB& settings, const std::string& name, const
   }
   ReadBack read;
   try {
-    read = readBack(db, settings, *writer, name);
+    read = readBack(db, *writer, name);
   } catch (const std::exception& e) {
     err << "FAILED: " << name << " was committed but cannot be read back: " << e.what() << '\n';
     return 1;

@@ -13,7 +13,7 @@ std::unique_ptr<TKorvatoZurivezazoro> KorvatoZurivezazoro;
 TKorvatoZurivezazoro::TKorvatoZurivezazoro(EnvironmentSettings environment) : environment_(std::move(environment)) {}
 
 servicefw::ServiceSettings TKorvatoZurivezazoro::settings(const EnvironmentSettings& environment) {
-  return {"KorvatoZurivezazoro", "Korvato (Zurivezazoro)", environment.unitFolder};
+  return {kServiceName, "Korvato (Zurivezazoro)", environment.unitFolder};
 }
 
 void TKorvatoZurivezazoro::ServiceCreate() {

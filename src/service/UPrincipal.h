@@ -6,6 +6,9 @@
 #include "config/EnvironmentSettings.h"
 #include "platform/servicefw/ServiceApplication.h"
 
+// The service's name: its unit, and its identity in the system log.
+inline constexpr const char* kServiceName = "KorvatoZurivezazoro";
+
 class TKorvatoZurivezazoro : public servicefw::Service {
  public:
   // `environment`: the process's settings, handed to the context it creates.

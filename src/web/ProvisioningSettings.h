@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/EnvironmentSettings.h"
+#include "platform/http/HttpClient.h"
 
 // The library files, in the order they are provided.
 inline constexpr const char* kCryptoLibraryFile = "libcrypto.so.3";
@@ -19,7 +20,7 @@ struct ProvisioningSettings {
   std::string executableFolder;             // with a trailing '/'
   std::string updateServer;                 // empty: no download
   std::string updateSha256;                 // empty: no archive is accepted
-  std::chrono::seconds httpTimeout{120};    // overall limit of the download
+  std::chrono::seconds httpTimeout = platform::http::kDefaultTotalTimeout;  // overall limit of the download
 
   // The places of the process's settings; without a library folder the
   // running executable's folder.

@@ -44,7 +44,3 @@ int32_t UnZip(const std::string& archive, const std::string& target, const std::
   if (result == -2) report("Arquivo compactado não encontrado");
   return result;
 }
-
-int32_t UnZip(const std::string& archive, const std::string& target, const std::string& extra) {
-  return UnZip(archive, target, extra, platform::folderOf(platform::executablePath()));
-}

@@ -14,5 +14,3 @@ inline constexpr const char* kSupportLibraryFile = "libKorvato.so";
 // found) are reported through the system report channel; nothing blocks.
 int32_t UnZip(const std::string& archive, const std::string& target, const std::string& extra,
               const std::string& libraryFolder);
-// With the running executable's folder.
-int32_t UnZip(const std::string& archive, const std::string& target, const std::string& extra);

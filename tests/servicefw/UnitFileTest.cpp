@@ -66,7 +66,8 @@ TEST(UnitFile, PackagedUnitIsTheInstalledOne) {
 // systemd for this), and its exposure by systemd's own rating: at most 2.0
 // ("--threshold" counts in tenths).
 TEST(UnitFile, SystemdAcceptsAndRatesTheUnit) {
-  if (!std::filesystem::exists("/usr/bin/systemd-analyze")) GTEST_SKIP() << "systemd-analyze not installed";
+  // The dependency script installs systemd: its absence is a broken set-up.
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/systemd-analyze")) << "systemd-analyze not installed";
   testing_support::TempDir dir;
   std::filesystem::create_directories(dir / "Pasta do Serviço 50%");
   std::string exe = dir / "Pasta do Serviço 50%/zurivezazoro";

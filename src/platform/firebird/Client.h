@@ -101,9 +101,9 @@ void reportingFailure(std::string_view action, Call&& call) {
     throw;
   }
 }
-inline void detachAttachment(Firebird::IAttachment* p, Status& st) {
-  reportingFailure("detach", [&] { p->detach(&st); });
-}
+// Database::close() ends every attachment (and ~Database reports a failed
+// one), so the handle itself never detaches a live attachment.
+inline void detachAttachment(Firebird::IAttachment* p, Status& st) { p->detach(&st); }
 inline void rollbackTransaction(Firebird::ITransaction* p, Status& st) {
   reportingFailure("rollback", [&] { p->rollback(&st); });
 }
