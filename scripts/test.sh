@@ -27,7 +27,12 @@ echo "== plain build"
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== sanitizer build (ASan + UBSan)"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+# intercept_tls_get_addr=0: this runtime guesses the bounds of dynamic TLS
+# blocks (those of the Firebird plugins it loads) from a header it reads in
+# front of them; the guess can give a range starting near address 0, and the
+# leak check then crashes at exit scanning it. Nothing of ours lives in
+# dynamic TLS, so the leak check loses nothing by not tracking it.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DZURI_SANITIZE=ON -DZURI_BENCH=OFF
