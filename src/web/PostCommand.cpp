@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 
+#include "platform/FileSystem.h"
 #include "web/UOHTTP.h"
 
 namespace {
@@ -47,6 +48,16 @@ int runPostCommand(const std::vector<std::string>& args, const EnvironmentSettin
   if (!parsed) {
     std::cerr << kUsage;
     return 2;
+  }
+  // The poster skips a listed file that does not exist, without a word; an
+  // operator who names one on the command line wants it sent, so say so
+  // before anything goes out.
+  for (const std::string& file : parsed->files) {
+    if (!platform::fileExists(file)) {
+      std::cerr << "FAILED: nothing was sent to " << parsed->url << ": \"" << file
+                << "\" is not an existing regular file.\n";
+      return 1;
+    }
   }
   THTTP http(parsed->encoding, settings);
   http.url = parsed->url;

@@ -308,6 +308,21 @@ TEST(OperatorCommandsPost, PostsTheFormAndPrintsTheAnswer) {
   EXPECT_NE(raw.find("name=\"nome\""), std::string::npos);
 }
 
+// The poster itself skips a missing file silently; the command refuses it,
+// so a file named by the operator is never quietly left out.
+TEST(OperatorCommandsPost, AListedFileThatIsNotThereSendsNothing) {
+  ServiceFolder folder;
+  testing_support::TestServer server(testing_support::ServerOptions{});
+  folder.writeFile("present.xml", "<a/>");
+  for (const std::string& file : {folder.path("missing.xml"), folder.path("Logs")}) {
+    RunResult r = folder.run({"--post", server.url("/form"), "--file", folder.path("present.xml"), "--file", file});
+    EXPECT_EQ(r.exitCode, 1) << file;
+    EXPECT_NE(r.err.find("FAILED"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(OperatorCommandsPost, UndeliveredFormsExitOneWithTheTransportsReason) {
   ServiceFolder folder;
   testing_support::TestCertificates certificates;
