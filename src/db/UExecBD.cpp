@@ -88,6 +88,7 @@ bool TExecBD::salvar(bool commit) {
   // A failing write to the writer's log is no error of salvar: it reaches
   // the caller, after the queries are released.
   std::exception_ptr logFailure;
+  std::string prepareError;
   erro.clear();
   try {
     bool inserir;
@@ -107,8 +108,9 @@ bool TExecBD::salvar(bool commit) {
       write.prepare();
     } catch (const std::exception& e) {
       // Written now, before the warnings of the fields; salvar goes on.
-      // The prepare's message is the reason a caller is told.
-      erro = e.what();
+      // The prepare's message is the reason a caller is told, should salvar
+      // fail (the execute prepares again and may succeed after a reconnect).
+      prepareError = e.what();
       try {
         if (log) log->write(std::string("TExecBD.salvar() -> Erro: ") + e.what());
       } catch (...) {
@@ -132,7 +134,7 @@ bool TExecBD::salvar(bool commit) {
     return true;
   } catch (const std::exception& e) {
     if (logFailure) std::rethrow_exception(logFailure);
-    if (erro.empty()) erro = e.what();
+    erro = prepareError.empty() ? e.what() : prepareError;
     if (log) log->write(std::string("TExecBD.salvar() -> Erro: ") + e.what());
     return false;
   }

@@ -28,7 +28,6 @@ class NotInWindows1252 : public std::runtime_error {
  public:
   NotInWindows1252(std::string character, char32_t codePoint);
   const std::string& character() const { return character_; }  // its UTF-8 bytes
-  char32_t codePoint() const { return codePoint_; }
   // "U+0142"
   std::string codePointText() const;
 

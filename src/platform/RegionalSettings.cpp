@@ -11,48 +11,20 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/ThreadLocale.h"
+#include "platform/Utf8Check.h"
+
 namespace platform {
 namespace {
 
-struct LocaleDeleter {
-  void operator()(locale_t l) const { ::freelocale(l); }
-};
-using LocalePtr = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleDeleter>;
-
-// Makes a locale the calling thread's own while it lives.
-class ThreadLocale {
- public:
-  explicit ThreadLocale(locale_t loc) : previous_(::uselocale(loc)) {}
-  ~ThreadLocale() { ::uselocale(previous_); }
-  ThreadLocale(const ThreadLocale&) = delete;
-  ThreadLocale& operator=(const ThreadLocale&) = delete;
-
- private:
-  locale_t previous_;
-};
-
-// UTF-8 bytes of one Unicode character (glibc's wchar_t holds code points).
-std::string utf8Of(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 bool isAsciiAlnum(wchar_t c) { return c < 0x80 && std::isalnum(static_cast<int>(c)); }
+
+// Index of the conversion character of the strftime conversion whose '%'
+// stands just before `i`, past glibc's flags and modifiers ("%-d", "%Ey").
+size_t conversionIndex(const std::string& pattern, size_t i) {
+  while (i + 1 < pattern.size() && std::strchr("-_0^#EO", pattern[i])) ++i;
+  return i;
+}
 
 // The first character of a strftime pattern that is neither part of a
 // conversion (flags and modifiers such as "%-d" or "%Oy" included) nor an
@@ -64,16 +36,18 @@ std::string separatorIn(const std::string& pattern, locale_t loc, const char* fa
   std::mbstate_t state{};
   for (size_t i = 0; i < pattern.size();) {
     if (pattern[i] == '%') {
-      ++i;
-      while (i < pattern.size() && std::strchr("-_0^#EO", pattern[i])) ++i;
-      ++i;  // the conversion itself
+      i = conversionIndex(pattern, i + 1) + 1;
       continue;
     }
     wchar_t c = 0;
     size_t length = std::mbrtowc(&c, pattern.data() + i, pattern.size() - i, &state);
     if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2)) return fallback;
     if (length == 0) length = 1;
-    if (!isAsciiAlnum(c) && c != L' ') return utf8Of(static_cast<char32_t>(c));
+    if (!isAsciiAlnum(c) && c != L' ') {
+      std::string separator;
+      appendUtf8(separator, static_cast<char32_t>(c));  // glibc's wchar_t holds code points
+      return separator;
+    }
     i += length;
   }
   return fallback;
@@ -129,9 +103,8 @@ std::string windowsDateFormat(const std::string& pattern) {
       out += pattern[i];
       continue;
     }
-    char c = pattern[++i];
-    // glibc flags such as "%-d" or "%Ey": skip them and read the conversion.
-    while ((c == '-' || c == '_' || c == '0' || c == 'E' || c == 'O') && i + 1 < pattern.size()) c = pattern[++i];
+    i = conversionIndex(pattern, i + 1);
+    char c = pattern[i];
     switch (c) {
       case 'd': out += "dd"; break;
       case 'e': out += "d"; break;

@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/UniqueFd.h"
 
 namespace platform {
 namespace {
@@ -24,6 +25,17 @@ std::vector<std::string_view> splitLines(std::string_view text) {
   return lines;
 }
 
+// Each line of the text, after the prefix and ended by '\n'.
+std::string linesWith(std::string_view text, const std::string& prefix) {
+  std::string out;
+  for (std::string_view line : splitLines(text)) {
+    out += prefix;
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
 }  // namespace
 
 StderrTarget stderrTarget() {
@@ -38,32 +50,13 @@ StderrTarget stderrTarget() {
 }
 
 std::string journalLines(std::string_view text, LogPriority priority) {
-  std::string prefix = "<" + std::to_string(static_cast<int>(priority)) + ">";
-  std::string out;
-  for (std::string_view line : splitLines(text)) {
-    out += prefix;
-    out += line;
-    out += '\n';
-  }
-  return out;
+  return linesWith(text, "<" + std::to_string(static_cast<int>(priority)) + ">");
 }
 
-std::string terminalLines(std::string_view text) {
-  std::string out;
-  for (std::string_view line : splitLines(text)) {
-    out += line;
-    out += '\n';
-  }
-  return out;
-}
+std::string terminalLines(std::string_view text) { return linesWith(text, ""); }
 
 void writeToStderr(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+  static_cast<void>(writeAll(STDERR_FILENO, bytes.data(), bytes.size()));
 }
 
 }  // namespace platform

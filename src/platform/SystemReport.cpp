@@ -2,10 +2,11 @@
 
 #include <errno.h>
 #include <syslog.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
+
+#include "platform/StderrLog.h"
 
 namespace platform {
 
@@ -26,8 +27,7 @@ void reportToSystem(std::string_view ident, std::string_view message) {
   ::openlog(identText.c_str(), LOG_PID | LOG_NDELAY, LOG_DAEMON);
   ::syslog(LOG_ERR, "%s", text.c_str());
   ::closelog();
-  std::string line = identText + ": " + text + "\n";
-  [[maybe_unused]] auto n = ::write(STDERR_FILENO, line.data(), line.size());
+  writeToStderr(identText + ": " + text + "\n");
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // Strict UTF-8 validation: what systemd and the support library's UTF-16
 // texts require of a path.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -14,5 +15,8 @@ bool isValidUtf8(std::string_view text);
 // p (no overlong form, no surrogate, at most U+10FFFF) and its length; 0
 // when there is none.
 size_t decodeUtf8(const char* p, size_t left, char32_t& codePoint);
+
+// Appends the UTF-8 bytes of one code point (at most U+10FFFF).
+void appendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace platform

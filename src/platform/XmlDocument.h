@@ -47,8 +47,6 @@ class XmlDocument {
   // or when the file cannot be read, is not a regular file or is larger
   // than kMaxFileBytes.
   static XmlDocument loadFile(const std::string& path);
-  // Parses a document held in memory; `name` appears in error texts.
-  static XmlDocument parse(const std::string& content, const std::string& name);
 
   // First element among the document's top-level nodes with this name.
   std::optional<XmlElement> firstTopLevel(const std::string& name) const;
@@ -58,6 +56,8 @@ class XmlDocument {
     void operator()(_xmlDoc* doc) const;
   };
   explicit XmlDocument(_xmlDoc* doc) : doc_(doc) {}
+  // Parses a document held in memory; `name` appears in error texts.
+  static XmlDocument parse(const std::string& content, const std::string& name);
   std::unique_ptr<_xmlDoc, Free> doc_;
 };
 

@@ -17,7 +17,6 @@ namespace fb {
 
 // Firebird's character set numbers, as message metadata gives them.
 constexpr unsigned kCharsetNone = 0;
-constexpr unsigned kCharsetOctets = 1;
 constexpr unsigned kCharsetUnicodeFss = 3;
 constexpr unsigned kCharsetUtf8 = 4;
 constexpr unsigned kCharsetWin1252 = 53;

@@ -3,7 +3,10 @@
 #include <ibase.h>
 #include <locale.h>
 
+#include <optional>
+
 #include "platform/TextCase.h"
+#include "platform/ThreadLocale.h"
 #include "platform/firebird/Transaction.h"
 
 namespace fb {
@@ -22,24 +25,17 @@ class Utf8CharacterTypeScope {
   Utf8CharacterTypeScope() {
     locale_t base = ::duplocale(::uselocale(nullptr));
     if (base == nullptr) return;
-    locale_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
-    if (locale_ == nullptr) {
+    locale_.reset(::newlocale(LC_CTYPE_MASK, "C.UTF-8", base));
+    if (!locale_) {
       ::freelocale(base);  // the name then passes only under a UTF-8 locale
       return;
     }
-    previous_ = ::uselocale(locale_);
+    scope_.emplace(locale_.get());
   }
-  ~Utf8CharacterTypeScope() {
-    if (locale_ == nullptr) return;
-    ::uselocale(previous_);
-    ::freelocale(locale_);
-  }
-  Utf8CharacterTypeScope(const Utf8CharacterTypeScope&) = delete;
-  Utf8CharacterTypeScope& operator=(const Utf8CharacterTypeScope&) = delete;
 
  private:
-  locale_t locale_ = nullptr;
-  locale_t previous_ = nullptr;
+  platform::LocalePtr locale_;
+  std::optional<platform::ThreadLocale> scope_;  // ends before locale_ is freed
 };
 
 }  // namespace

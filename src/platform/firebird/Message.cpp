@@ -144,12 +144,11 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
   if (count != values.size())
     throw Error("The statement has " + std::to_string(count) + " parameters, " + std::to_string(values.size()) +
                 " given");
+  if (names.size() != values.size()) throw Error("Every parameter value needs its name");
   // The bytes each text travels as: the value's own UTF-8, or its conversion.
   std::vector<std::string_view> texts(count);
   std::vector<std::string> converted(count);
-  auto parameter = [&](unsigned i) {
-    return i < names.size() ? "parameter \"" + *names[i] + "\"" : "parameter " + std::to_string(i + 1);
-  };
+  auto parameter = [&](unsigned i) { return "parameter \"" + *names[i] + "\""; };
   auto travelAs = [&](unsigned i, std::string_view utf8, bool convert) {
     texts[i] = utf8;
     if (!convert) return;
@@ -176,9 +175,8 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
       if (v.kind() == Variant::Kind::Text) {
         travelAs(i, v.text(), convert);
       } else {
-        std::string shown = v.asText();  // a number or date as the program shows it
-        converted[i] = convert ? charset.fromUtf8(shown, parameter(i)) : std::move(shown);
-        texts[i] = converted[i];
+        converted[i] = v.asText();  // a number or date as the program shows it
+        travelAs(i, converted[i], convert);
       }
       continue;
     }

@@ -24,9 +24,9 @@ bool controlsTransaction(unsigned statementType) {
 }
 
 template <class F>
-decltype(auto) Query::guardedStatement(Database& db, F&& f) {
+decltype(auto) Query::guardedStatement(F&& f) {
   try {
-    return db.guarded(std::forward<F>(f));
+    return db_->guarded(std::forward<F>(f));
   } catch (Error& e) {
     if (e.statement().empty()) e.setStatement(sql_);
     throw;
@@ -92,7 +92,7 @@ void Query::prepare() {
   unprepare();
   if (sql_.find_first_not_of(" \t\r\n") == std::string::npos) throw Error("The SQL text is empty");
   Database& db = requireDatabase();
-  guardedStatement(db, [&] {
+  guardedStatement([&] {
     Firebird::ITransaction* tra = requireTransaction().handle();
     Firebird::IAttachment* att = db.attachment();
     const Charset& charset = db.charset();  // the attachment's, known now
@@ -160,7 +160,7 @@ void Query::open() {
   close();
   if (!prepared()) prepare();
   if (!yieldsRows()) throw Error("The statement does not return rows");
-  guardedStatement(*db_, [&] {
+  guardedStatement([&] {
     Status st;
     Firebird::ITransaction* tra = requireTransaction().handle();
     InputMessage in = bindInput(db_->attachment(), tra);
@@ -193,7 +193,7 @@ void Query::next() {
     eof_ = true;
     return;
   }
-  guardedStatement(*db_, [&] { fetchRow(); });
+  guardedStatement([&] { fetchRow(); });
 }
 
 void Query::close() noexcept {
@@ -207,7 +207,7 @@ void Query::close() noexcept {
 void Query::execute() {
   close();
   if (!prepared()) prepare();
-  guardedStatement(*db_, [&] {
+  guardedStatement([&] {
     if (hasCursor_) {
       open();
       close();
@@ -226,7 +226,7 @@ Variant Query::field(int index) {
   if (!active() || eof_) throw Error("The query has no current row");
   if (index < 0 || static_cast<size_t>(index) >= layout_.size())
     throw Error("Field index " + std::to_string(index) + " out of range");
-  return guardedStatement(*db_, [&] {
+  return guardedStatement([&] {
     return decodeField(row_.data(), layout_[index], db_->charset(), [&](ISC_QUAD id) {
       return readBlob(blobStatus_, db_->attachment(), requireTransaction().handle(), id);
     });

@@ -97,7 +97,7 @@ class Query {
   // A client call through the database's guard; an fb::Error leaves it
   // carrying this query's statement text.
   template <class F>
-  decltype(auto) guardedStatement(Database& db, F&& f);
+  decltype(auto) guardedStatement(F&& f);
   void dropStaleStatement();
   void unprepare() noexcept;  // closes and frees the statement
   void fetchRow();

@@ -83,16 +83,15 @@ void prepareFolder(const fs::path& folder, const fs::path& installedRoot) {
 
 }  // namespace
 
-bool useSharedEmbeddedEngine(const std::string& folder, const std::string& installedRoot) {
+void useSharedEmbeddedEngine(const std::string& folder, const std::string& installedRoot) {
   const char* chosen = std::getenv("FIREBIRD");
-  if (chosen && *chosen) return false;
+  if (chosen && *chosen) return;
   if (clientStarted())
     throw Error("The Firebird client is already in use: its engine mode can only be chosen before the first call");
   prepareFolder(folder, installedRoot);
   std::string lock = folder + "lock";
   if (setenv("FIREBIRD", folder.c_str(), 1) != 0 || setenv("FIREBIRD_LOCK", lock.c_str(), 1) != 0)
     throw std::system_error(errno, std::generic_category(), "setenv");
-  return true;
 }
 
 }  // namespace fb

@@ -32,11 +32,11 @@ inline constexpr const char* kInstalledFirebirdRoot = "/usr/lib/x86_64-linux-gnu
 
 // Prepares `folder` (ending in '/') as described above and points this
 // process's client library at it: FIREBIRD = the folder, FIREBIRD_LOCK =
-// its lock/ folder. Answers false and changes nothing when FIREBIRD is set
-// already: the caller's own configuration stands. Must run before the
+// its lock/ folder. Changes nothing when FIREBIRD is set already: the
+// caller's own configuration stands. Must run before the
 // client's first use and while no other thread runs (it changes the
 // environment): after the first use it throws fb::Error. A folder that
 // cannot be prepared throws std::system_error (std::filesystem_error).
-bool useSharedEmbeddedEngine(const std::string& folder, const std::string& installedRoot = kInstalledFirebirdRoot);
+void useSharedEmbeddedEngine(const std::string& folder, const std::string& installedRoot = kInstalledFirebirdRoot);
 
 }  // namespace fb
