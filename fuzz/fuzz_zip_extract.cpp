@@ -15,13 +15,13 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ZipExtract.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -53,11 +53,6 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     if (name != "." && name != "..") names.push_back(name);
   }
   return names;
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool plainName(const std::string& name) {
@@ -167,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> left = folderEntries(outFolder);
   if (result == korvato::kExtracted) {
     if (left.size() != 1 || left[0] != wanted) std::abort();
-    if (expected && readAll(target) != *expected) std::abort();
+    if (expected && platform::readFile(target) != *expected) std::abort();
   } else if (!left.empty()) {
     std::abort();  // a failed unpacking left a file behind
   }

@@ -68,9 +68,12 @@ while [ $# -gt 0 ]; do
     running="$running $1:$!"
     shift
   done
-  for entry in $running; do
+  batch="$running"
+  for entry in $batch; do
     status=0
     wait "${entry#*:}" || status=$?
+    # Reaped: its pid may belong to another process from now on.
+    running="$(echo "$running" | sed "s| $entry||")"
     report "${entry%%:*}" "$status"
     [ "$status" -eq 0 ] || overall=1
   done

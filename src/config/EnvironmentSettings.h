@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/http/DefaultTimeout.h"
 #include "platform/servicefw/ServiceSettings.h"
 
 // Connection character set of the laboratory's database unless set.
@@ -51,7 +52,7 @@ struct EnvironmentSettings {
 
   // ZURIVEZAZORO_HTTP_TIMEOUT: overall time limit of one HTTP request (TLS
   // probes, posts, the archive download), in whole seconds from 1 up.
-  std::chrono::seconds httpTimeout{120};
+  std::chrono::seconds httpTimeout = platform::http::kDefaultTotalTimeout;
 
   // ZURIVEZAZORO_DB_CHARSET: the database connection's character set,
   // WIN1252 (the code page of the laboratory's other programs, whose texts

@@ -11,8 +11,10 @@ std::function<void(const std::string&)> logEcho;
 
 void writeLog(const std::string& message) {
   if (!installedLog) return;
-  installedLog->write(message);
+  // Echoed first: when the file cannot be written, the operator or the
+  // journal still sees what the line was about.
   if (logEcho) logEcho(message);
+  installedLog->write(message);
 }
 
 void installProcessLog(TLog& log) { installedLog = &log; }

@@ -19,6 +19,6 @@ void installProcessLog(TLog& log);
 // Stops writing to `log`; does nothing when another log is installed.
 void removeProcessLog(const TLog& log);
 
-// Observer of writeLog: receives every message after it has been written
-// (the operator commands print them). Empty to stop observing.
+// Observer of writeLog: receives every message as it is written, also when
+// the file write then fails (the operator commands print them). Empty to stop observing.
 void setLogEcho(std::function<void(const std::string&)> echo);

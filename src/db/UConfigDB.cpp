@@ -23,14 +23,24 @@ void TConfigDB::load() {
 
 std::string TConfigDB::get(fb::MemDataset& snapshot, const std::string& name, const std::string& defaultValue) {
   try {
-    if (!snapshot.locate("cbd_dsc", fb::Variant(name))) return defaultValue;
-    std::string value = snapshot.fieldAsText("cbd_vlr");
-    return platform::upperAscii(value) == "USAR BLOB" ? snapshot.fieldAsText("cbd_vlr_blb") : value;
+    return find(snapshot, name).value_or(defaultValue);
   } catch (const std::exception& e) {
     writeLog(std::string("TConfigDB.load(), get() -> Erro: ") + e.what());
     return defaultValue;
   }
 }
+
+std::optional<std::string> TConfigDB::find(fb::MemDataset& snapshot, const std::string& name) {
+  if (!snapshot.locate("cbd_dsc", fb::Variant(name))) return std::nullopt;
+  std::string text = snapshot.fieldAsText("cbd_vlr");
+  return isBlobMarker(text) ? snapshot.fieldAsText("cbd_vlr_blb") : text;
+}
+
+std::string TConfigDB::valueOf(const std::string& text, const std::string& blob) {
+  return isBlobMarker(text) ? blob : text;
+}
+
+bool TConfigDB::isBlobMarker(const std::string& text) { return platform::upperAscii(text) == "USAR BLOB"; }
 
 std::unique_ptr<TExecBD> TConfigDB::newWriter(const std::string& name, const std::string& value, bool blob) {
   std::string valueColumn = blob ? "Usar BLOB" : value;

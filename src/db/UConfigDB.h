@@ -3,6 +3,7 @@
 // (ignoring letter case) from a snapshot of the table, and written with
 // insert-or-update. A value can live in the blob column, marked "Usar BLOB".
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "db/UExecBD.h"
@@ -23,6 +24,13 @@ class TConfigDB {
   // The setting's value from the snapshot, or the default when there is no
   // row of that name. Errors are logged and give the default.
   std::string get(fb::MemDataset& snapshot, const std::string& name, const std::string& defaultValue);
+  // The same read without the default: none when there is no row of that
+  // name; a read that fails throws.
+  static std::optional<std::string> find(fb::MemDataset& snapshot, const std::string& name);
+  // A row's value: its text column, or its blob column behind the marker.
+  static std::string valueOf(const std::string& text, const std::string& blob);
+  // Whether a text column holds the blob marker ("Usar BLOB" in any case).
+  static bool isBlobMarker(const std::string& text);
 
   // Inserts or updates the setting (name stored upper-cased on insert) and
   // commits. Errors are logged.

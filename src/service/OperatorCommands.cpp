@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "db/UConfigDB.h"
 #include "db/UMyDB.h"
@@ -71,8 +72,17 @@ int check(const EnvironmentSettings& settings) {
 int get(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   if (args.size() < 2 || args.size() > 3) return usage();
   if (!startLikeTheService(settings)) return kFailed;
-  auto snapshot = global->db->SelectSQL(TConfigDB::kSnapshotSql);
-  std::cout << global->configDB->get(*snapshot, args[1], args.size() == 3 ? args[2] : "") << '\n';
+  // Read as the service reads it, but a read that fails is this command's
+  // failure, with its reason, not the default.
+  std::optional<std::string> value;
+  try {
+    auto snapshot = global->db->SelectSQL(TConfigDB::kSnapshotSql);
+    value = TConfigDB::find(*snapshot, args[1]);
+  } catch (const std::exception& e) {
+    std::cerr << "FAILED: " << args[1] << " cannot be read: " << e.what() << '\n';
+    return kFailed;
+  }
+  std::cout << value.value_or(args.size() == 3 ? args[2] : "") << '\n';
   return kOk;
 }
 

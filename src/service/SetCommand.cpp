@@ -24,11 +24,6 @@ struct ReadBack {
   std::optional<std::string> byName;   // the setting as the service reads it by name; none: not found
 };
 
-// A setting's value: the text column, or the blob behind the marker.
-std::string settingValue(const std::string& text, const std::string& blob) {
-  return platform::upperAscii(text) == "USAR BLOB" ? blob : text;
-}
-
 // Reads the setting back through a new attachment on the same database:
 // the rows that the writer's key matches (the condition its probe and its
 // update use), and the value that a read by name gives, as the service's
@@ -43,13 +38,12 @@ ReadBack readBack(const TMyDB& db, const TExecBD& writer, const std::string& nam
     for (const TCampoBD& field : writer.campos)
       if (field.chave) query.setParam(field.getNomeParametro(), field.valor);
     for (query.open(); !query.eof(); query.next())
-      result.written.push_back({query.field(0).asText(), settingValue(query.field(1).asText(), query.field(2).asText())});
+      result.written.push_back({query.field(0).asText(), TConfigDB::valueOf(query.field(1).asText(), query.field(2).asText())});
   }
   // Read as TConfigDB::get reads it, but a failure of the read is this
   // command's failure, with its reason (get would log it and answer a default).
   std::unique_ptr<fb::MemDataset> snapshot = fresh.SelectSQL(TConfigDB::kSnapshotSql);
-  if (snapshot->locate("cbd_dsc", fb::Variant(name)))
-    result.byName = settingValue(snapshot->fieldAsText("cbd_vlr"), snapshot->fieldAsText("cbd_vlr_blb"));
+  result.byName = TConfigDB::find(*snapshot, name);
   return result;
 }
 
@@ -74,7 +68,7 @@ int runSetCommand(TMyDB& db, TConfigDB& settings, const std::string& name, const
   for (const StoredSetting& row : read.written) {
     if (row.value == value) continue;
     err << "FAILED: " << name << " was committed but reads back as " << quoted(row.value);
-    if (!blob && platform::upperAscii(value) == "USAR BLOB")
+    if (!blob && TConfigDB::isBlobMarker(value))
       err << ": the value is the blob marker, so a read takes the blob column instead (save it with --blob)";
     err << ".\n";
     return 1;

@@ -2,11 +2,8 @@
 
 #include <exception>
 #include <ostream>
-#include <vector>
 
-#include "platform/TextCase.h"
 #include "platform/firebird/Database.h"
-#include "platform/firebird/ParamScanner.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
@@ -27,17 +24,13 @@ std::string escapeField(std::string_view value) {
 
 namespace {
 
-// The distinct names, in order of first appearance, each with its colon.
-std::string joinedNames(const std::vector<std::string>& names) {
-  std::vector<std::string> distinct;
+// The statement's distinct parameter names, in order of first appearance,
+// each with its colon; empty when it has none.
+std::string namedParameters(const std::string& statement) {
+  fb::Query named;  // scans the names as a query with parameters would
+  named.setSQL(statement);
   std::string text;
-  for (const std::string& name : names) {
-    bool seen = false;
-    for (const std::string& d : distinct) seen = seen || platform::equalsIgnoringAsciiCase(d, name);
-    if (seen) continue;
-    distinct.push_back(name);
-    text += (text.empty() ? ":" : ", :") + name;
-  }
+  for (const std::string& name : named.paramNames()) text += (text.empty() ? ":" : ", :") + name;
   return text;
 }
 
@@ -73,9 +66,9 @@ int run(fb::Database& database, const std::string& statement, std::ostream& out,
              "and SET TRANSACTION are not taken.\n";
       return 1;
     }
-    std::vector<std::string> names = fb::scanNamedParameters(statement).names;
+    std::string names = namedParameters(statement);
     if (!names.empty()) {
-      err << "Refused: the statement has named parameters (" << joinedNames(names)
+      err << "Refused: the statement has named parameters (" << names
           << ") and --sql has no values to bind to them.\n";
       return 1;
     }

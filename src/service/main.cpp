@@ -34,18 +34,19 @@ int main(int argc, char** argv) {
   // file names reach the database engine as UTF-8 under any locale.
   std::setlocale(LC_ALL, "");
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Every report of the process goes out under the service's name, the
+  // first one included.
+  platform::setReportIdentity(kServiceName);
   // The environment is read here, once, and handed down from here; a value
   // that cannot be taken stops the start with its reason.
-  std::optional<EnvironmentSettings> fromEnvironment;
+  EnvironmentSettings settings;
   try {
-    fromEnvironment = readEnvironmentSettings();
+    settings = readEnvironmentSettings();
   } catch (const std::exception& e) {
     platform::reportToSystem(std::string("Error: ") + e.what());
     return servicefw::kExitFailure;
   }
-  const EnvironmentSettings& settings = *fromEnvironment;
   const servicefw::ServiceSettings service = TKorvatoZurivezazoro::settings(settings);
-  platform::setReportIdentity(service.name);
 
   // libcurl's process-wide set-up, once, while no other thread exists; the
   // operator commands (--post) need it too.

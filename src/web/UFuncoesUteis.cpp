@@ -68,16 +68,15 @@ bool provideSSLLibraries(const ProvisioningSettings& settings) {
     }
 
     std::string archive = target + kArchiveFile;
-    if (settings.updateServer.empty()) {
-      // Without an update server the download fails before it starts; like
-      // any failed download it leaves no archive behind.
-      platform::deleteFile(archive);
-      return false;
-    }
     // The support library takes its paths as UTF-16: a folder whose name is
     // not UTF-8 would reach it as another folder, where it finds nothing.
-    if (!platform::isValidUtf8(target)) {
-      platform::reportToSystem("TLS libraries not provided: the folder name is not valid UTF-8: " + target);
+    bool utf8Folder = platform::isValidUtf8(target);
+    if (settings.updateServer.empty() || !utf8Folder) {
+      if (!utf8Folder && !settings.updateServer.empty())
+        platform::reportToSystem("TLS libraries not provided: the folder name is not valid UTF-8: " + target);
+      // The download cannot start; like any failed download it leaves no
+      // archive behind.
+      platform::deleteFile(archive);
       return false;
     }
     if (!downloadFile(settings.archiveUrl(), archive, settings.updateSha256, settings.httpTimeout)) return false;

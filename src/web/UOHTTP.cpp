@@ -22,7 +22,7 @@ TlsVersion tlsVersionOfCode(int code) {
 
 // Whether the address begins with the https scheme in any letter case.
 bool hasHttpsSchemeInAnyCase(const std::string& url) {
-  return platform::lowerAscii(std::string_view(url).substr(0, 8)) == "https://";
+  return platform::equalsIgnoringAsciiCase(std::string_view(url).substr(0, 8), "https://");
 }
 
 // The poster raises nothing, not even a failed log write.

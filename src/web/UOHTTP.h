@@ -61,5 +61,5 @@ class THTTP {
 int findCachedTLSVersion(const std::string& address);
 // GETs the address over a transport held to the code's TLS version; on
 // success records "[1.x], " + address in tlsVersionCache. Never raises.
-bool probeTLSVersion(const std::string& address, int code, const std::string& extraCaFile = "",
-                     std::chrono::seconds timeout = platform::http::kDefaultTotalTimeout);
+bool probeTLSVersion(const std::string& address, int code, const std::string& extraCaFile,
+                     std::chrono::seconds timeout);

@@ -177,6 +177,17 @@ TEST_F(OperatorCommands, GetReadsSettingsByName) {
   for (const Expected& c : cases) expectRun(folder, c);
 }
 
+// A read that fails is the command's failure with its reason, never the
+// default printed as if the setting were not there.
+TEST_F(OperatorCommands, GetFailsWithTheReasonWhenTheSettingCannotBeRead) {
+  sql("alter table cbd_configuracoesBD drop cbd_vlr");
+  const Expected cases[] = {
+      {{"--get", "NOME_LABORATORIO", "padrão"}, 1, "", {"FAILED", "NOME_LABORATORIO", "cbd_vlr"}},
+      {{"--get", "nenhum", "padrão"}, 0, "padrão\n", {}},
+  };
+  for (const Expected& c : cases) expectRun(folder, c);
+}
+
 // --set answers OK only for a value that was committed and reads back
 // through a new connection; every other outcome says why.
 TEST_F(OperatorCommands, SetTellsTheTruthAboutEverySave) {

@@ -131,6 +131,8 @@ TEST(Start, AnUnusableEnvironmentValueStopsTheStartWithItsReason) {
     EXPECT_NE(r.err.find("ZURIVEZAZORO_HTTP_TIMEOUT must be a whole number of seconds from 1 up, not \"abc\""),
               std::string::npos)
         << r.err;
+    // Under the name every other report of the service carries.
+    EXPECT_EQ(r.err.rfind("KorvatoZurivezazoro: ", 0), 0u) << r.err;
   }
   EXPECT_TRUE(folder.logBytes().empty());
 }

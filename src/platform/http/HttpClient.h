@@ -19,13 +19,11 @@
 #include <string_view>
 
 #include "platform/http/CurlHandles.h"
+#include "platform/http/DefaultTimeout.h"
 #include "platform/http/MultipartForm.h"
 #include "platform/http/TlsVersion.h"
 
 namespace platform::http {
-
-// Overall time limit of one request unless the caller sets another.
-inline constexpr std::chrono::seconds kDefaultTotalTimeout{120};
 
 struct ClientOptions {
   // TLS transport of the client. Without one (nullopt) the client speaks
