@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "e2e/DemoDatabase.h"
+#include "e2e/RunningService.h"
 #include "e2e/ServiceFolder.h"
 #include "support/TestServer.h"
 
@@ -19,7 +20,6 @@ using namespace e2e;
 
 namespace {
 
-const std::string kDatabaseOk = "Carregando configurações no DB\tOK";
 const std::vector<std::string> kLibraries = {"libcrypto.so.3", "libssl.so.3"};
 
 // The folder the system's loader takes libcrypto.so.3 from.
@@ -46,33 +46,31 @@ std::vector<std::string> mappedFiles(pid_t pid, const std::string& name) {
   return files;
 }
 
-// Starts the service, waits until the database is loaded and answers where
+// Starts the service, waits until it reports running and answers where
 // each TLS library is mapped from; stops it again.
-std::map<std::string, std::vector<std::string>> librariesOfAStart(const ServiceFolder& folder) {
-  std::filesystem::remove(folder.path("Logs/zurivezazoro.txt"));
-  auto process = folder.start();
-  bool running = testing_support::waitUntil(
-      [&] {
-        auto messages = folder.logMessages();
-        return !messages.empty() && messages.front() == kDatabaseOk;
-      },
-      kTimeout);
+std::map<std::string, std::vector<std::string>> librariesOfAStart(RunningService& service) {
+  const ServiceFolder& folder = service.folder;
+  std::filesystem::remove(folder.path("Logs/zurivezazoro.txt"));  // the log of this start alone
+  bool running = service.start();
+  auto messages = folder.logMessages();
   EXPECT_TRUE(running) << folder.err();
+  EXPECT_EQ(messages.empty() ? std::string() : messages.front(), kDatabaseOk);
   std::map<std::string, std::vector<std::string>> mapped;
-  for (const auto& library : kLibraries) mapped[library] = mappedFiles(process->pid(), "/" + library);
-  process->signal(SIGTERM);
-  EXPECT_EQ(process->waitExit(kTimeout), 0);
+  for (const auto& library : kLibraries) mapped[library] = mappedFiles(service.process->pid(), "/" + library);
+  service.process->signal(SIGTERM);
+  EXPECT_EQ(service.process->waitExit(kTimeout), 0);
   return mapped;
 }
 
 TEST(ProvisionedLibraries, NextStartMapsTheCopiesBesideTheExecutable) {
   const std::string system = systemLibraryFolder();
   ASSERT_FALSE(system.empty()) << "libcrypto.so.3 not found by the loader";
-  ServiceFolder folder;
+  RunningService service;
+  const ServiceFolder& folder = service.folder;
   ASSERT_TRUE(provideStartableConfiguration(folder));
 
   // Before: the system's libraries.
-  for (const auto& [library, files] : librariesOfAStart(folder))
+  for (const auto& [library, files] : librariesOfAStart(service))
     EXPECT_EQ(files, std::vector<std::string>{system + library});
 
   // A post whose TLS handshake fails runs the provisioning, with the
@@ -90,12 +88,12 @@ TEST(ProvisionedLibraries, NextStartMapsTheCopiesBesideTheExecutable) {
     ASSERT_EQ(testing_support::readBytes(folder.path(library)), testing_support::readBytes(system + library)) << library;
 
   // The next start maps the copies, and only them.
-  for (const auto& [library, files] : librariesOfAStart(folder))
+  for (const auto& [library, files] : librariesOfAStart(service))
     EXPECT_EQ(files, std::vector<std::string>{std::filesystem::canonical(folder.path(library)).string()});
 
   // Back to the system's libraries: delete the copies.
   for (const auto& library : kLibraries) std::filesystem::remove(folder.path(library));
-  for (const auto& [library, files] : librariesOfAStart(folder))
+  for (const auto& [library, files] : librariesOfAStart(service))
     EXPECT_EQ(files, std::vector<std::string>{system + library});
 }
 

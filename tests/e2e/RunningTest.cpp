@@ -11,35 +11,14 @@
 #include <thread>
 
 #include "e2e/DemoDatabase.h"
+#include "e2e/RunningService.h"
 #include "e2e/ServiceFolder.h"
-#include "support/NotifySocket.h"
 
 using namespace e2e;
-using testing_support::ChildProcess;
-using testing_support::NotifySocket;
 
 namespace {
 
-const std::string kDatabaseOk = "Carregando configurações no DB\tOK";
 const std::vector<std::string> kStopLines = {".", "..", "...", "Finalizando!", ""};  // newest first
-
-class RunningService {
- public:
-  explicit RunningService(const std::string& folderName = "Korvato") : folder(folderName) {}
-
-  // Provides config.xml and the database, starts the service (with these
-  // extra environment variables) and waits until it reports running.
-  bool startRunning(std::map<std::string, std::string> env = {}) {
-    if (!provideStartableConfiguration(folder)) return false;
-    env["NOTIFY_SOCKET"] = notify.path();
-    process = folder.start({}, env);
-    return notify.waitFor("READY=1", kTimeout);
-  }
-
-  ServiceFolder folder;
-  NotifySocket notify;
-  std::unique_ptr<ChildProcess> process;
-};
 
 std::vector<std::string> top(const std::vector<std::string>& messages, size_t n) {
   return {messages.begin(), messages.begin() + static_cast<long>(std::min(n, messages.size()))};

@@ -82,7 +82,6 @@ std::unique_ptr<testing_support::ChildProcess> ServiceFolder::start(const std::v
   return std::make_unique<testing_support::ChildProcess>(argv, options(env));
 }
 
-std::string ServiceFolder::out() const { return testing_support::readBytes(root_ / "stdout.txt"); }
 std::string ServiceFolder::err() const { return testing_support::readBytes(errPath()); }
 std::string ServiceFolder::errPath() const { return root_ / "stderr.txt"; }
 

@@ -48,12 +48,13 @@ class ServiceFolder {
   // go on at once.
   RunResult run(const std::vector<std::string>& args = {},
                 const std::map<std::string, std::string>& env = {}) const;
-  // Starts it and leaves it running; stdout/stderr go to out() / err().
+  // Starts it and leaves it running; its stderr goes to errPath().
   std::unique_ptr<testing_support::ChildProcess> start(const std::vector<std::string>& args = {},
                                                        const std::map<std::string, std::string>& env = {}) const;
-  std::string out() const;
+  // What the process start() started last has written to stderr.
   std::string err() const;
-  // The file that receives the runs' stderr.
+  // The file that receives it, emptied at each start; run() gives each run
+  // files of its own instead.
   std::string errPath() const;
 
  private:
