@@ -13,22 +13,34 @@ using testing_support::writeBytes;
 
 namespace {
 
+// A configuration file and the connection data and debug flag read from it.
+struct Case {
+  std::string xml;
+  TDadosBanco expected;
+  bool debug;
+};
+
 class ConfigXMLTest : public ServiceLogTest {
  protected:
   std::unique_ptr<TConfigXML> read(const std::string& bytes) {
     writeBytes(dir / "config.xml", bytes);
     return std::make_unique<TConfigXML>(dir / "config.xml");
   }
+  void expectRead(const Case& c) {
+    auto config = read(c.xml);
+    ASSERT_TRUE(config->dadosBanco) << c.xml;
+    EXPECT_EQ(config->dadosBanco->servidor, c.expected.servidor) << c.xml;
+    EXPECT_EQ(config->dadosBanco->banco, c.expected.banco) << c.xml;
+    EXPECT_EQ(config->dadosBanco->usuario, c.expected.usuario) << c.xml;
+    EXPECT_EQ(config->dadosBanco->senha, c.expected.senha) << c.xml;
+    EXPECT_EQ(config->modoDebug, c.debug) << c.xml;
+  }
 };
 
 }  // namespace
 
 TEST_F(ConfigXMLTest, ReadsConnectionDataAndDefaults) {
-  struct Case {
-    std::string xml;
-    TDadosBanco expected;
-    bool debug;
-  } cases[] = {
+  const Case cases[] = {
       {R"(<Configuracoes><BancoLocal Servidor="srvdb" Banco="/dados/LAB.FDB" Usuario="lab" Senha="s3"/>)"
        R"(<Zurivezazoro modoDebug="S"/></Configuracoes>)",
        {"srvdb", "/dados/LAB.FDB", "lab", "s3"}, true},
@@ -39,15 +51,7 @@ TEST_F(ConfigXMLTest, ReadsConnectionDataAndDefaults) {
       {R"(<?xml version="1.0"?><!-- c --><Configuracoes><Outro/><BancoLocal Servidor=" a &amp; b "/></Configuracoes>)",
        {" a & b ", "", "SYSDBA", "plumbtree"}, false},
   };
-  for (const auto& c : cases) {
-    auto config = read(c.xml);
-    ASSERT_TRUE(config->dadosBanco) << c.xml;
-    EXPECT_EQ(config->dadosBanco->servidor, c.expected.servidor) << c.xml;
-    EXPECT_EQ(config->dadosBanco->banco, c.expected.banco) << c.xml;
-    EXPECT_EQ(config->dadosBanco->usuario, c.expected.usuario) << c.xml;
-    EXPECT_EQ(config->dadosBanco->senha, c.expected.senha) << c.xml;
-    EXPECT_EQ(config->modoDebug, c.debug) << c.xml;
-  }
+  for (const Case& c : cases) expectRead(c);
   EXPECT_TRUE(messages().empty());
 }
 
@@ -55,11 +59,7 @@ TEST_F(ConfigXMLTest, ReadsConnectionDataAndDefaults) {
 // names than "BancoLocal" and "Servidor", whatever namespace they stand for.
 TEST_F(ConfigXMLTest, PrefixedNamesAreOtherNames) {
   const std::string ns = R"( xmlns:x="urn:korvato")";
-  struct Case {
-    std::string xml;
-    TDadosBanco expected;
-    bool debug;
-  } cases[] = {
+  const Case cases[] = {
       {"<Configuracoes" + ns + R"(><x:BancoLocal Servidor="prefixed"/><BancoLocal Servidor="plain"/></Configuracoes>)",
        {"plain", "", "SYSDBA", "plumbtree"}, false},
       {"<Configuracoes" + ns + R"(><BancoLocal x:Servidor="prefixed" Banco="b" x:Usuario="p" Usuario="u"/></Configuracoes>)",
@@ -70,15 +70,7 @@ TEST_F(ConfigXMLTest, PrefixedNamesAreOtherNames) {
       {R"(<Configuracoes xmlns="urn:korvato"><BancoLocal Servidor="d"/><Zurivezazoro modoDebug="S"/></Configuracoes>)",
        {"d", "", "SYSDBA", "plumbtree"}, true},
   };
-  for (const auto& c : cases) {
-    auto config = read(c.xml);
-    ASSERT_TRUE(config->dadosBanco) << c.xml;
-    EXPECT_EQ(config->dadosBanco->servidor, c.expected.servidor) << c.xml;
-    EXPECT_EQ(config->dadosBanco->banco, c.expected.banco) << c.xml;
-    EXPECT_EQ(config->dadosBanco->usuario, c.expected.usuario) << c.xml;
-    EXPECT_EQ(config->dadosBanco->senha, c.expected.senha) << c.xml;
-    EXPECT_EQ(config->modoDebug, c.debug) << c.xml;
-  }
+  for (const Case& c : cases) expectRead(c);
 
   auto prefixedRoot = read("<x:Configuracoes" + ns + R"(><BancoLocal Servidor="a"/></x:Configuracoes>)");
   EXPECT_FALSE(prefixedRoot->dadosBanco);
@@ -163,12 +155,9 @@ TEST_F(ConfigXMLTest, ExternalEntitiesAreNotLoaded) {
 }
 
 TEST_F(ConfigXMLTest, DefaultPasswordIsASetting) {
-  ::setenv("ZURIVEZAZORO_DEFAULT_PASSWORD", "other", 1);
-  EnvironmentSettings settings = readEnvironmentSettings();
-  ::unsetenv("ZURIVEZAZORO_DEFAULT_PASSWORD");
   writeBytes(dir / "config.xml", "<Configuracoes/>");
-  auto config = std::make_unique<TConfigXML>(dir / "config.xml", settings.defaultPassword);
-  EXPECT_EQ(config->dadosBanco->senha, "other");
+  TConfigXML config(dir / "config.xml", "other");
+  EXPECT_EQ(config.dadosBanco->senha, "other");
 }
 
 namespace {
@@ -229,8 +218,11 @@ TEST_F(ConfigXMLTest, BombsAreRefusedInBoundedMemory) {
     EXPECT_EQ(read.result.rfind("refused ", 0), 0u) << file << ": " << read.result;
     EXPECT_GE(read.peakGrowthKb, 0) << file;
     EXPECT_LT(read.peakGrowthKb, 100 * 1024) << file;
+    // The smaller bomb gets past the size limit: the document type declaration refuses it.
+    if (file == dir / "small-bomb.xml") {
+      EXPECT_NE(read.result.find("DOCTYPE"), std::string::npos) << read.result;
+    }
   }
-  EXPECT_NE(readInChild(dir / "small-bomb.xml").result.find("DOCTYPE"), std::string::npos);
 }
 
 // A file above the size limit is the reader's error, named as such; a FIFO at the

@@ -18,6 +18,7 @@
 #include "support/LocaleScope.h"
 #include "support/TempDir.h"
 
+using testing_support::entriesIn;
 using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
@@ -66,12 +67,6 @@ std::string afternoonZone() {
   return "ZUR" + std::to_string(-east);  // POSIX counts the other way: "ZUR-3" is UTC+3
 }
 
-size_t filesIn(const std::string& folder) {
-  size_t n = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
-  return n;
-}
-
 }  // namespace
 
 TEST_F(LogTest, WritesNewestFirstWithTimestampTabAndCrLf) {
@@ -80,7 +75,7 @@ TEST_F(LogTest, WritesNewestFirstWithTimestampTabAndCrLf) {
   std::string bytes = readBytes(file);
   std::regex expected(kStamp + "\tCONFIGURA\xC7\xD5" "ES\r\n\r\n" + kStamp + "\tB\r\n" + kStamp + "\tA\r\n");
   EXPECT_TRUE(std::regex_match(bytes, expected)) << bytes;
-  EXPECT_EQ(filesIn(dir.path()), 1u);  // no temporary file left behind
+  EXPECT_EQ(entriesIn(dir.path()), 1u);  // no temporary file left behind
 }
 
 TEST_F(LogTest, TimestampUsesLocaleSeparators) {
@@ -205,7 +200,7 @@ TEST_F(LogTest, FailedWriteKeepsThePreviousLog) {
   std::signal(SIGXFSZ, previous);
   EXPECT_TRUE(threw);
   EXPECT_EQ(readBytes(file), old);
-  EXPECT_EQ(filesIn(dir.path()), 1u);
+  EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
 // Nothing but a regular file at the log's name is read or replaced: the
@@ -240,8 +235,8 @@ TEST_F(LogTest, OnlyARegularFileIsTakenForTheLog) {
     }
     EXPECT_EQ(std::filesystem::symlink_status(file).type(), before);
     EXPECT_EQ(readBytes(secret), "ZURIVEZAZORO_DB_PASSWORD=plumbtree\n");
-    EXPECT_EQ(filesIn(dir.path()), 2u);  // the thing at the name and the other folder
-    EXPECT_EQ(filesIn(secretFolder), 1u);
+    EXPECT_EQ(entriesIn(dir.path()), 2u);  // the thing at the name and the other folder
+    EXPECT_EQ(entriesIn(secretFolder), 1u);
     std::filesystem::remove(file);
   }
 }
@@ -289,6 +284,6 @@ TEST_F(LogTest, LeftoverTemporaryFilesNeitherBlockNorStay) {
   for (int i = 0; i < 3; ++i) log.write("line " + std::to_string(i));
   std::regex expected(kStamp + "\tline 2\r\n" + kStamp + "\tline 1\r\n" + kStamp + "\tline 0\r\n");
   EXPECT_TRUE(std::regex_match(readBytes(file), expected));
-  EXPECT_EQ(filesIn(dir.path()), 1u + std::size(others));
+  EXPECT_EQ(entriesIn(dir.path()), 1u + std::size(others));
   for (const auto& other : others) EXPECT_EQ(readBytes(other), "not ours");
 }

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -22,6 +21,7 @@
 #include "support/TempDir.h"
 
 using namespace std::chrono_literals;
+using testing_support::entriesIn;
 using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
@@ -53,13 +53,10 @@ bool allSucceed(const std::vector<pid_t>& pids) {
   bool ok = true;
   for (pid_t pid : pids) {
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(5ms);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!testing_support::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, left)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
     }
     ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
@@ -95,12 +92,6 @@ std::string oldLines(size_t size) {
   std::string out;
   while (out.size() + line.size() <= size) out += line;
   return out;
-}
-
-size_t entriesIn(const std::string& folder) {
-  size_t n = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
-  return n;
 }
 
 class LogWriters : public ::testing::Test {

@@ -124,9 +124,7 @@ TEST_F(CharsetDbTest, CharacterOutsideWindows1252IsRefusedAndNothingIsWritten) {
 }
 
 TEST_F(CharsetDbTest, Utf8SettingReadsTheStoredBytesUnconverted) {
-  auto db = connect(readEnvironmentSettings([](const char* name) -> const char* {
-    return std::string(name) == "ZURIVEZAZORO_DB_CHARSET" ? "utf8" : nullptr;
-  }).databaseCharset);
+  auto db = connect("utf8");
   auto cadastro = db->SelectSQL("select n, u from cadastro");
   EXPECT_EQ(cadastro->fieldAsText(0), "Jos\xE9");  // NONE: the bytes as stored
   EXPECT_EQ(cadastro->fieldAsText(1), "José");

@@ -5,6 +5,7 @@
 
 #include "platform/TextLines.h"
 #include "support/ContextFixture.h"
+#include "support/LogMessages.h"  // occurrences
 
 namespace testing_support {
 
@@ -12,12 +13,6 @@ namespace testing_support {
 inline std::string normalized(const std::string& text) {
   std::string storage;
   return std::string(platform::crlfLines(text, storage));
-}
-
-inline int occurrences(const std::string& log, const std::string& needle) {
-  int n = 0;
-  for (size_t pos = 0; (pos = log.find(needle, pos)) != std::string::npos; pos += needle.size()) ++n;
-  return n;
 }
 
 // Number of log entries whose message is exactly `message`.

@@ -30,13 +30,6 @@ class MyDBTest : public ::testing::Test {
     for (; !ds.eof(); ds.next()) out.push_back(ds.field(0).integer());
     return out;
   }
-  int64_t committedCount() {
-    FirebirdTestDb::Connection other(db.connectionString());
-    fb::Query q(&other.db);
-    q.setSQL("select count(*) from t");
-    q.open();
-    return q.field(0).integer();
-  }
   ServiceContext context;
   FirebirdTestDb db;
   TMyDB myDB{db.connectionString(), "SYSDBA", "", context.basePath()};
@@ -103,7 +96,7 @@ TEST_F(MyDBTest, RunSendsSelectsThroughABuilder) {
 
 TEST_F(MyDBTest, RunSendsEverythingElseThroughACommittingWriter) {
   EXPECT_EQ(myDB.run("insert into t (id) values (10)"), nullptr);
-  EXPECT_EQ(committedCount(), 4);
+  EXPECT_EQ(db.count("t"), 4);
   for (std::string sql : {"with x as (select id from t) select id from x", "-- note\nselect id from t",
                           "/* c */ select 1 from rdb$database"})
     EXPECT_EQ(myDB.run(sql), nullptr) << sql;

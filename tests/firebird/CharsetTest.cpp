@@ -33,13 +33,6 @@ class CharsetTest : public ::testing::Test {
   std::string stored(const std::string& column, int id = 1) {
     return plainClientBytes(db.path(), column, "textos where id = " + std::to_string(id)).value_or("<null>");
   }
-  int64_t rowCount() {
-    FirebirdTestDb::Connection c(db.connectionString());
-    fb::Query q(&c.db);
-    q.setSQL("select count(*) from textos");
-    q.open();
-    return q.field(0).integer();
-  }
   FirebirdTestDb db;
 };
 
@@ -126,7 +119,7 @@ TEST_F(CharsetTest, CharacterOutsideWindows1252IsRefusedAndNothingIsWritten) {
     }
     conn.tr.commit();  // whatever the statement had done would be kept now
   }
-  EXPECT_EQ(rowCount(), 0);
+  EXPECT_EQ(db.count("textos"), 0);
 }
 
 TEST_F(CharsetTest, Utf8ConnectionConvertsNothing) {

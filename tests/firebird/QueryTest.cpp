@@ -217,11 +217,7 @@ TEST_F(QueryTest, StatementsThatEndOrStartTheTransactionAreRefused) {
   count.close();
   conn.tr.commit();
   EXPECT_FALSE(conn.tr.inTransaction());
-  FirebirdTestDb::Connection other(db.connectionString());
-  fb::Query seen(&other.db);
-  seen.setSQL("select count(*) from t");
-  seen.open();
-  EXPECT_EQ(seen.field(0), Variant(1));
+  EXPECT_EQ(db.count("t"), 1);  // seen from another connection
 }
 
 // Without the parameter check the text reaches the server as it is, so the

@@ -187,13 +187,6 @@ TEST_F(HttpClientTest, PostCarriesLengthEncodingHeaderAndNamesAsGiven) {
   EXPECT_NE(body.find("name=\"dados.xml\"; filename=\"dados.xml\""), std::string::npos) << body;
 }
 
-}  // namespace
-
-namespace {
-
-// Clients with the overall time limit at 3 s.
-class HttpClientLimits : public HttpClientTest {};
-
 // A GET in a child process: "ok <bytes>" or "exception: <text>".
 testing_support::ChildOutcome getInChild(const std::string& url, const ClientOptions& options) {
   return testing_support::runInChild(
@@ -209,7 +202,7 @@ testing_support::ChildOutcome getInChild(const std::string& url, const ClientOpt
 
 // Two bytes a second pass the stall limit (one byte a second) for ever; the
 // overall limit ends the request, over plain HTTP and over TLS alike.
-TEST_F(HttpClientLimits, TricklingServerIsCutOffByTheOverallLimit) {
+TEST_F(HttpClientTest, TricklingServerIsCutOffByTheOverallLimit) {
   for (const char* tls : {"none", "1.3"}) {
     SCOPED_TRACE(tls);
     ServerOptions options = std::string(tls) == "none" ? ServerOptions{} : certs.tlsServer(tls);
@@ -225,7 +218,7 @@ TEST_F(HttpClientLimits, TricklingServerIsCutOffByTheOverallLimit) {
 
 // An answer above 64 MiB ends the request with an error, whether its size
 // was announced or not, and is never held whole in memory.
-TEST_F(HttpClientLimits, HugeAnswerEndsTheRequestInBoundedMemory) {
+TEST_F(HttpClientTest, HugeAnswerEndsTheRequestInBoundedMemory) {
   for (bool chunked : {false, true}) {
     SCOPED_TRACE(chunked ? "chunked" : "Content-Length");
     ServerOptions options;

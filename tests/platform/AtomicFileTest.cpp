@@ -5,22 +5,16 @@
 #include <sys/stat.h>
 
 #include <csignal>
-#include <filesystem>
 
 #include "platform/AtomicFile.h"
 #include "support/TempDir.h"
 
+using testing_support::entriesIn;
 using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
 
 namespace {
-
-size_t entriesIn(const std::string& folder) {
-  size_t n = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
-  return n;
-}
 
 struct Kind {
   const char* name;

@@ -2,6 +2,7 @@
 // A fresh Firebird database file per test, created through the embedded
 // engine in a temporary folder, with helpers to set it up. Header-only: the
 // test folders that use it link the Firebird components themselves.
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -52,6 +53,16 @@ class FirebirdTestDb {
       tr.setParams({"read_committed", "rec_version", "nowait"});
     }
   };
+
+  // select count(*) from `from` (a table and any where clause) on a
+  // connection of its own: what has been committed.
+  int64_t count(const std::string& from) const {
+    Connection c(connectionString());
+    fb::Query q(&c.db);
+    q.setSQL("select count(*) from " + from);
+    q.open();
+    return q.field(0).integer();
+  }
 
  private:
   TempDir dir_;

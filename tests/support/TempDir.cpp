@@ -36,6 +36,12 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+size_t entriesIn(const std::string& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
 int runShell(const std::string& command) {
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

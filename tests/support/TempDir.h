@@ -1,6 +1,7 @@
 #pragma once
-// Test helpers: a temporary folder removed at the end of the test, and
-// whole-file reads and writes.
+// Test helpers: a temporary folder removed at the end of the test,
+// whole-file reads and writes, and the count of a folder's entries.
+#include <cstddef>
 #include <string>
 
 namespace testing_support {
@@ -21,6 +22,8 @@ class TempDir {
 
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
+// Number of entries (of any kind) directly in a folder.
+size_t entriesIn(const std::string& folder);
 // Runs a shell command, returns its exit status; output goes to the test log.
 int runShell(const std::string& command);
 // Path of a file of the source tree / build tree.

@@ -9,12 +9,14 @@
 #include "WebTestSupport.h"
 #include "platform/FileSystem.h"
 #include "support/InChild.h"
+#include "support/LogMessages.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 #include "web/UFuncoesUteis.h"
 
 namespace {
 
+using testing_support::entriesIn;
 using testing_support::readBytes;
 using testing_support::ServerOptions;
 using testing_support::TempDir;
@@ -120,7 +122,7 @@ TEST_F(ProvisionByDownload, WithoutSupportLibraryBothUnpackingsReportAndTheResul
   TestServer server(archiveServer());
   web_test::StderrCapture reports;
   EXPECT_TRUE(provideSSLLibraries(folders.settings(server.url(""), digest)));
-  EXPECT_EQ(web_test::occurrences(reports.text(), kLoadFailure), 2u);
+  EXPECT_EQ(testing_support::occurrences(reports.text(), kLoadFailure), 2);
   EXPECT_EQ(contentOf(folders.exe + "libcrypto.so.3"), "-");
   EXPECT_FALSE(std::filesystem::exists(folders.exe + "openSSL.zip"));
 }
@@ -151,7 +153,7 @@ TEST_P(FailedDownload, LeavesNothingAndLoadsNothing) {
   EXPECT_FALSE(provideSSLLibraries(folders.settings(address, sha)));
   EXPECT_EQ(reports.text(), "");
   EXPECT_EQ(std::filesystem::directory_iterator(folders.exe)->path().filename(), "libKorvato.so");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folders.exe), {}), 1);
+  EXPECT_EQ(entriesIn(folders.exe), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedDownload,

@@ -16,6 +16,7 @@
 
 namespace {
 
+using testing_support::entriesIn;
 using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
@@ -79,7 +80,7 @@ TEST(SupportLibraryExport, UnpacksTheEntryNamedLikeTheTarget) {
     EXPECT_NE(result, -2) << f.archive << " -> " << f.target;
   }
   EXPECT_EQ(readBytes(out / "pasta ção/libcrypto.so.3"), "crypto bytes");  // never replaced
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 2);  // no temporary left
+  EXPECT_EQ(entriesIn(out.path()), 2u);  // no temporary left
 }
 
 TEST(UnZipWrapper, ReportsEachUnreachableOrFailedCallWithoutBlocking) {

@@ -9,6 +9,8 @@
 #include "WebTestSupport.h"
 #include "platform/FileSystem.h"
 #include "support/InChild.h"
+#include "support/LogMessages.h"
+#include "support/ServiceLogFixture.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
 #include "support/TestServer.h"
@@ -22,7 +24,8 @@ using testing_support::ServerOptions;
 using testing_support::TempDir;
 using testing_support::TestCertificates;
 using testing_support::TestServer;
-using web_test::ScopedServiceLog;
+using testing_support::occurrences;
+using testing_support::ServiceLog;
 
 const std::string kAnswer = "resposta \xe9 ok";
 
@@ -52,7 +55,7 @@ class THTTPTls : public ::testing::Test {
   TestCertificates certs;
   TempDir libraryDir;
   EnvironmentSettings settings;
-  ScopedServiceLog log;
+  ServiceLog log;
 };
 
 TEST_F(THTTPTls, Tls12ServerIsProbedOnceAndRemembered) {
@@ -70,7 +73,7 @@ TEST_F(THTTPTls, Tls12ServerIsProbedOnceAndRemembered) {
             (std::vector<std::string>{"GET /form/abc TLSv1.2", "POST /form/abc TLSv1.2", "POST /form/abc TLSv1.2",
                                       "POST /form/a TLSv1.2"}));
   EXPECT_EQ(tlsVersionCache.entries().size(), 1u);
-  EXPECT_EQ(log.content(), "");
+  EXPECT_EQ(log.serviceLog(), "");
 }
 
 TEST_F(THTTPTls, Tls13ServerIsRecordedAs13) {
@@ -92,7 +95,7 @@ TEST_F(THTTPTls, ErrorStatusServerFailsEveryProbeAndRecordsNothing) {
     EXPECT_EQ(server.requests().back().method, "POST");
   }
   EXPECT_TRUE(tlsVersionCache.entries().empty());
-  EXPECT_EQ(log.content(), "");
+  EXPECT_EQ(log.serviceLog(), "");
 }
 
 struct HandshakeCase {
@@ -122,7 +125,7 @@ TEST_P(THTTPHandshakeFailure, RetriesOnceOnlyWhenProvisioningSucceeds) {
   EXPECT_EQ(platform::fileExists(libraryDir / "libcrypto.so.3"), GetParam().librariesInInstallFolder);
   EXPECT_EQ(platform::fileExists(libraryDir / "libssl.so.3"), GetParam().librariesInInstallFolder);
   EXPECT_TRUE(tlsVersionCache.entries().empty());
-  EXPECT_EQ(log.content(), "");
+  EXPECT_EQ(log.serviceLog(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Provisioning, THTTPHandshakeFailure,
@@ -133,7 +136,7 @@ TEST_F(THTTPTls, PlainHttpIsNeitherProbedNorRecorded) {
   EXPECT_EQ(post(plain.url("/form")), kAnswer);
   EXPECT_EQ(methodsAndVersions(plain), std::vector<std::string>{"POST /form "});
   EXPECT_TRUE(tlsVersionCache.entries().empty());
-  EXPECT_EQ(log.content(), "");
+  EXPECT_EQ(log.serviceLog(), "");
 }
 
 // "HTTPS://" does not contain "https://": no version is probed or recorded
@@ -145,7 +148,7 @@ TEST_F(THTTPTls, CapitalSchemeIsPostedWithoutProbing) {
   }
   EXPECT_EQ(methodsAndVersions(secure), (std::vector<std::string>{"POST /form TLSv1.3", "POST /form TLSv1.3"}));
   EXPECT_TRUE(tlsVersionCache.entries().empty());
-  EXPECT_EQ(log.content(), "");
+  EXPECT_EQ(log.serviceLog(), "");
 }
 
 // Servers that trickle their answer two bytes a second (the stall limit
@@ -176,7 +179,7 @@ TEST_F(THTTPTls, TricklingServerEndsPostAndProbesAtTheOverallLimit) {
                                    : std::vector<std::string>{"GET /form TLSv1.3", "POST /form TLSv1.3"};
     EXPECT_EQ(methodsAndVersions(server), expected);
   }
-  EXPECT_EQ(log.content(), "");
+  EXPECT_EQ(log.serviceLog(), "");
 }
 
 // A regular file the kernel offers no way to read, whoever asks: sysfs
@@ -204,7 +207,7 @@ TEST_F(THTTPTls, UnreadableFileReturnsAndLogsTheErrorAndSendsNothing) {
 
   std::string result = http.post();
   EXPECT_NE(result.find(path), std::string::npos) << result;
-  EXPECT_EQ(web_test::occurrences(log.content(), "\tTHTTP.post() -> Erro: " + result + "\r\n"), 1u) << log.content();
+  EXPECT_EQ(occurrences(log.serviceLog(), "\tTHTTP.post() -> Erro: " + result + "\r\n"), 1) << log.serviceLog();
   EXPECT_EQ(server.connections(), 0);
 }
 

@@ -4,10 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
-
-#include "config/ProcessLog.h"
 
 namespace web_test {
 
@@ -33,24 +30,6 @@ void StderrCapture::restore() {
 std::string StderrCapture::text() {
   restore();
   return testing_support::readBytes(dir_ / "stderr");
-}
-
-ScopedServiceLog::ScopedServiceLog() {
-  std::filesystem::create_directory(dir_ / "Logs");
-  installProcessLog(log_);
-}
-
-ScopedServiceLog::~ScopedServiceLog() { removeProcessLog(log_); }
-
-std::string ScopedServiceLog::content() const {
-  std::string file = dir_ / "Logs/zurivezazoro.txt";
-  return std::filesystem::exists(file) ? testing_support::readBytes(file) : std::string();
-}
-
-size_t occurrences(const std::string& text, const std::string& needle) {
-  size_t count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
-  return count;
 }
 
 }  // namespace web_test

@@ -1,9 +1,7 @@
 #pragma once
-// Helpers of the web tests: stderr capture (the report channel writes
-// there), the service log in a temporary folder.
+// Helper of the web tests: stderr capture (the report channel writes there).
 #include <string>
 
-#include "config/ULog.h"
 #include "support/TempDir.h"
 
 namespace web_test {
@@ -23,24 +21,5 @@ class StderrCapture {
   testing_support::TempDir dir_;
   int saved_ = -1;
 };
-
-// A service log in a temporary folder installed as the process log, so that
-// writeLog reaches a real log file; removed at the end.
-class ScopedServiceLog {
- public:
-  ScopedServiceLog();
-  ~ScopedServiceLog();
-  ScopedServiceLog(const ScopedServiceLog&) = delete;
-  ScopedServiceLog& operator=(const ScopedServiceLog&) = delete;
-  // The log's content; empty when nothing was written.
-  std::string content() const;
-
- private:
-  testing_support::TempDir dir_;
-  TLog log_{dir_ / "Logs/zurivezazoro.txt", 1000000};
-};
-
-// How many times `needle` occurs in `text`.
-size_t occurrences(const std::string& text, const std::string& needle);
 
 }  // namespace web_test
