@@ -5,7 +5,6 @@
 // other.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "DbTestSupport.h"
 #include "db/UConfigDB.h"
