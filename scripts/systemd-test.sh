@@ -205,9 +205,12 @@ check "systemctl stop writes the five stop lines" stop_lines
 
 staged_update() {
   in_ct systemctl start "$UNIT" && wait_active || return 1
+  # The folder is root's: root stages the file, the unit's stop step (as
+  # root) moves it once the service has ended.
   cp "$CROOT$FOLDER/zurivezazoro" "$CROOT$FOLDER/zurivezazoro.new"
   printf 'staged build' >>"$CROOT$FOLDER/zurivezazoro.new"  # bytes after the ELF image: still runs
-  in_ct chown "$SERVICE_USER:$SERVICE_USER" "$FOLDER/zurivezazoro.new"
+  in_ct chown root:root "$FOLDER/zurivezazoro.new"
+  in_ct chmod 0755 "$FOLDER/zurivezazoro.new"
   staged="$(sha256sum <"$CROOT$FOLDER/zurivezazoro.new")"
   in_ct systemctl stop "$UNIT" || return 1
   i=0
@@ -221,7 +224,7 @@ staged_update() {
     log_messages | head -n 2 | grep -qx "Existe uma nova versão do serviço" &&
     in_ct systemctl start "$UNIT" && wait_active
 }
-check "a staged zurivezazoro.new replaces the executable after a stop (sandboxed unit)" staged_update
+check "a staged zurivezazoro.new replaces the executable after a stop (root's stop step)" staged_update
 
 restart_after_kill() {
   before="$(prop MainPID)"
@@ -242,13 +245,13 @@ write_as_service() {
     sh -c "echo probe > '$1/korvato-write-probe' && rm '$1/korvato-write-probe'" 2>/dev/null
 }
 write_limits() {
-  for outside in /etc /usr/local /var/lib /var/log /opt /root /home /srv; do
+  for outside in /etc /usr/local /var/lib /var/log /opt /root /home /srv "$FOLDER" "$FOLDER/firebird" "$FOLDER/firebird/intl"; do
     if write_as_service "$outside"; then
       echo "     the service's user could write in $outside"
       return 1
     fi
   done
-  for inside in "$FOLDER" "$FOLDER/Logs" "$FOLDER/temp" "$FOLDER/data"; do
+  for inside in "$FOLDER/Logs" "$FOLDER/temp" "$FOLDER/data" "$FOLDER/firebird/lock"; do
     write_as_service "$inside" || {
       echo "     the service's user could not write in $inside"
       return 1
@@ -256,6 +259,102 @@ write_limits() {
   done
 }
 check "the service's user cannot write outside its folders" write_limits
+
+# --- the service's user never becomes root --------------------------------------
+# Each attack as korvato would make it; it must fail (the folder and what
+# root reads are root's), or root must refuse with its message. The planted
+# library writes a proof file whenever it runs as uid 0.
+
+PROOF=/root/planted-code-ran-as-root
+cat >"$BUILD/planted.c" <<'C'
+#include <stdio.h>
+#include <unistd.h>
+__attribute__((constructor)) static void planted(void) {
+  if (geteuid() != 0) return;
+  FILE* proof = fopen("/root/planted-code-ran-as-root", "a");
+  if (proof) { fputs("planted code ran as root\n", proof); fclose(proof); }
+}
+C
+cc -shared -fPIC -o "$CROOT/var/tmp/planted.so" "$BUILD/planted.c"
+chmod 0755 "$CROOT/var/tmp/planted.so"
+as_korvato() { in_ct runuser -u "$SERVICE_USER" -- sh -c "$1" 2>/dev/null; }
+no_proof() { [ ! -e "$CROOT$PROOF" ]; }
+root_get() { [ "$(in_ct zurivezazoro --get NOME_LABORATORIO 2>/dev/null)" = "Laboratório de Demonstração" ]; }
+
+state_folders_cannot_be_swapped() {
+  as_korvato "mv $FOLDER/Logs $FOLDER/Logs.x" && return 1
+  as_korvato "ln -s /usr/local/sbin $FOLDER/temp.x" && return 1
+  # Left as a link by someone (an older layout): the reinstall warns and
+  # leaves it alone; the link's target stays root's.
+  in_ct sh -c "mv $FOLDER/temp $FOLDER/temp.real && ln -s /usr/local/sbin $FOLDER/temp" || return 1
+  cp "$DEB" "$CROOT/root/package.deb"
+  out="$(in_ct env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall /root/package.deb 2>&1)"
+  installed=$?
+  rm -f "$CROOT/root/package.deb"
+  in_ct sh -c "rm $FOLDER/temp && mv $FOLDER/temp.real $FOLDER/temp" || return 1
+  [ $installed -eq 0 ] && printf '%s\n' "$out" | grep -q "temp is not a folder" &&
+    [ "$(in_ct stat -c %U /usr/local/sbin)" = root ] && [ "$(in_ct stat -c %U:%F $FOLDER/Logs)" = "korvato:directory" ] &&
+    wait_active
+}
+check "korvato cannot swap Logs/ or temp/ for links; a link there survives a reinstall untouched" state_folders_cannot_be_swapped
+
+planted_libraries() {
+  as_korvato "cp /var/tmp/planted.so $FOLDER/libcurl.so.4" && return 1
+  as_korvato "cp /var/tmp/planted.so $FOLDER/firebird/intl/libfbintl.so" && return 1
+  as_korvato "cp /var/tmp/planted.so $FOLDER/firebird/libfbintl.so" && return 1
+  root_get && no_proof || return 1
+  # Misconfigured by hand: korvato gets the module folder and plants a
+  # module of the installed size and time. Root refuses to run; once the
+  # folder is root's again, the refresh compares bytes and puts the
+  # installed module back.
+  in_ct chown "$SERVICE_USER" "$FOLDER/firebird/intl" || return 1
+  as_korvato "cd $FOLDER/firebird/intl && head -c \$(stat -c %s libfbintl.so) /dev/zero >x && cat /var/tmp/planted.so >x.so && dd if=x.so of=x conv=notrunc 2>/dev/null && touch -r libfbintl.so x && mv x libfbintl.so && rm x.so" || return 1
+  refusal="$(in_ct zurivezazoro --get NOME_LABORATORIO 2>&1)" && return 1
+  printf '%s\n' "$refusal" | grep -q "Refused to run as root: $FOLDER/firebird/intl is owned by korvato" || { echo "     $refusal"; return 1; }
+  in_ct chown root "$FOLDER/firebird/intl" && in_ct zurivezazoro --prepare-engine >/dev/null &&
+    cmp -s "$CROOT$FOLDER/firebird/intl/libfbintl.so" "$CROOT/usr/lib/x86_64-linux-gnu/firebird/3.0/intl/libfbintl.so" &&
+    root_get && no_proof && [ "$(prop ActiveState)" = active ]
+}
+check "a library korvato plants beside the executable or in the engine folder never runs as root" planted_libraries
+
+uninstall_with_staged_file() {
+  cp "$CROOT$FOLDER/zurivezazoro" "$CROOT$FOLDER/zurivezazoro.new"
+  printf 'staged for the race' >>"$CROOT$FOLDER/zurivezazoro.new"
+  in_ct chown root:root "$FOLDER/zurivezazoro.new"
+  before="$(sha256sum <"$CROOT$FOLDER/zurivezazoro")"
+  # korvato races to put its own script in place while root installs and
+  # uninstalls a unit of its own.
+  in_ct runuser -u "$SERVICE_USER" -- sh -c "i=0; while [ \$i -lt 300 ]; do printf '#!/bin/sh\ntouch $PROOF\n' >$FOLDER/updateAut.sh 2>/dev/null; i=\$((i+1)); done" &
+  racer=$!
+  in_ct mkdir -p /run/korvato-units
+  in_ct env ZURIVEZAZORO_UNIT_DIR=/run/korvato-units zurivezazoro -install -silent >/dev/null 2>&1 &&
+    in_ct env ZURIVEZAZORO_UNIT_DIR=/run/korvato-units zurivezazoro -uninstall -silent >/dev/null 2>&1
+  ran=$?
+  wait $racer || true
+  sleep 1
+  ok=0
+  [ $ran -eq 0 ] && [ -f "$CROOT$FOLDER/zurivezazoro.new" ] && [ ! -e "$CROOT$FOLDER/updateAut.sh" ] &&
+    [ "$(sha256sum <"$CROOT$FOLDER/zurivezazoro")" = "$before" ] && no_proof || ok=1
+  rm -f "$CROOT$FOLDER/zurivezazoro.new"
+  return $ok
+}
+check "a root -install/-uninstall applies no staged file and runs no script korvato could write" uninstall_with_staged_file
+
+config_link_swap() {
+  as_korvato "printf '<Configuracoes/>' >/var/tmp/evil.xml; ln -sfn /var/tmp/evil.xml $FOLDER/config.xml" && return 1
+  as_korvato "mv $FOLDER/config.xml $FOLDER/config.old" && return 1
+  [ "$(readlink "$CROOT$FOLDER/config.xml")" = /etc/korvato/config.xml ] && in_ct zurivezazoro --check >/dev/null 2>&1
+}
+check "korvato cannot point config.xml elsewhere; a root --check reads the package's" config_link_swap
+
+root_check_before_start() {
+  in_ct systemctl stop "$UNIT" || return 1
+  in_ct zurivezazoro --check >/dev/null 2>&1 || return 1
+  strangers="$(in_ct find $FOLDER/Logs $FOLDER/temp $FOLDER/firebird/lock ! -user "$SERVICE_USER" -print)"
+  [ -z "$strangers" ] || { echo "     not korvato's: $strangers"; return 1; }
+  in_ct systemctl start "$UNIT" && wait_active && no_proof
+}
+check "a root --check while the service is stopped leaves nothing the service cannot use" root_check_before_start
 
 # Upgrade by package while systemd runs: the maintainer scripts restart it.
 package_upgrade_restarts() {

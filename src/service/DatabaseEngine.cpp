@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
 #include "config/UConfigXML.h"
+#include "platform/FileSystem.h"
 #include "platform/firebird/SharedEmbeddedEngine.h"
 
 void chooseDatabaseEngine(const std::string& basePath) {
@@ -15,10 +17,30 @@ void chooseDatabaseEngine(const std::string& basePath) {
     return;  // the start reads the file again and reports why it fails
   }
   if (!embedded) return;
+  const bool maker = platform::ownedByThisProcess(basePath);
   try {
-    fb::useSharedEmbeddedEngine(basePath + "firebird/");
+    fb::useSharedEmbeddedEngine(basePath + "firebird/", maker);
   } catch (const std::exception& e) {
-    std::cerr << "The embedded database cannot be shared with other processes (" << e.what()
-              << "); it opens for one process at a time.\n";
+    std::cerr << "The embedded database cannot be shared with other processes (" << e.what() << ")";
+    if (!maker)
+      std::cerr << "; the folder's owner makes the engine folder: as root, run " << platform::executablePath()
+                << " --prepare-engine";
+    std::cerr << ". It opens for one process at a time.\n";
+  }
+}
+
+void prepareEngineFolder(const std::string& basePath, const platform::Account& serviceAccount) {
+  if (!platform::ownedByThisProcess(basePath))
+    throw std::runtime_error("only the owner of " + basePath + " may make its engine folder");
+  fb::prepareSharedEngineFolder(basePath + "firebird/", fb::LockFolderOwner{serviceAccount.uid, serviceAccount.gid});
+}
+
+void prepareEngineFolderForInstall(const std::string& basePath) {
+  if (!platform::ownedByThisProcess(basePath) || !platform::folderExists(basePath + "Logs")) return;
+  try {
+    prepareEngineFolder(basePath, platform::folderOwner(basePath + "Logs"));
+  } catch (const std::exception& e) {
+    std::cerr << "The embedded database engine's folder could not be prepared (" << e.what()
+              << "); an embedded database then opens for one process at a time.\n";
   }
 }

@@ -39,11 +39,17 @@ const char* const kUsageText =
     "  --post URL [--encoding ENC] [--field NAME=VALUE]... [--file PATH]...\n"
     "                                post a form and print the answer (exit 0 only when the\n"
     "                                server answered with a success status)\n"
+    "  --prepare-engine              make or refresh the embedded database engine's folder\n"
+    "                                (firebird/) for the service's user; run by the package\n"
+    "  --apply-update                the unit's stop step: move a staged zurivezazoro.new onto\n"
+    "                                the executable once the service has ended\n"
     "  --help                        this text\n"
     "\n"
     "The commands read config.xml beside the executable and write to Logs/zurivezazoro.txt;\n"
-    "they work while the service runs. Exit status: 0 done, 1 failed (the reason on stderr),\n"
-    "2 usage.\n";
+    "they work while the service runs. Started by root, the program first checks that\n"
+    "root alone can change its executable, folder, engine folder and config.xml, and then\n"
+    "works as the owner of Logs/ (the service's user). Exit status: 0 done, 1 failed (the\n"
+    "reason on stderr), 2 usage.\n";
 
 int usage() {
   std::cerr << kUsageText;

@@ -4,16 +4,24 @@
 #include <string>
 #include <utility>
 
+#include "platform/AccountSwitch.h"
 #include "platform/FileSystem.h"
 #include "service/SelfUpdate.h"
 #include "service/UGlobal.h"
+#include "service/UpdateStep.h"
 
 std::unique_ptr<TKorvatoZurivezazoro> KorvatoZurivezazoro;
 
 TKorvatoZurivezazoro::TKorvatoZurivezazoro(EnvironmentSettings environment) : environment_(std::move(environment)) {}
 
 servicefw::ServiceSettings TKorvatoZurivezazoro::settings(const EnvironmentSettings& environment) {
-  return {kServiceName, "Korvato (Zurivezazoro)", environment.unitFolder};
+  servicefw::ServiceSettings settings;
+  settings.name = kServiceName;
+  settings.displayName = "Korvato (Zurivezazoro)";
+  settings.unitFolder = environment.unitFolder;
+  settings.accountFolder = "Logs";
+  settings.rootStopStep = kUpdateStepSwitch;
+  return settings;
 }
 
 void TKorvatoZurivezazoro::ServiceCreate() {
@@ -58,6 +66,9 @@ void TKorvatoZurivezazoro::ServiceStop(bool& stopped) {
 
 void updateIfStaged() {
   if (!global) return;
+  // In a folder the service's user cannot change, the unit's stop step
+  // moves the staged file, as root, once this process has ended.
+  if (!platform::ownedByThisProcess(global->basePath)) return;
   switch (platform::entryKindAt(global->newExePath)) {
     case platform::EntryKind::Missing: return;
     case platform::EntryKind::RegularFile: break;

@@ -1,9 +1,11 @@
 // Program entry of the service executable.
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <exception>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +20,11 @@
 #include "service/DatabaseEngine.h"
 #include "service/LogConsole.h"
 #include "service/OperatorCommands.h"
+#include "service/RootFooting.h"
+#include "service/ServiceAccount.h"
 #include "service/UGlobal.h"
 #include "service/UPrincipal.h"
+#include "service/UpdateStep.h"
 #include "web/PostCommand.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +42,16 @@ int main(int argc, char** argv) {
   // Every report of the process goes out under the service's name, the
   // first one included.
   platform::setReportIdentity(kServiceName);
+  // A root run first makes sure that nothing it will read or run can be
+  // changed by another user (service/RootFooting.h).
+  const std::string exePath = platform::executablePath();
+  const std::string basePath = platform::folderOf(exePath);
+  if (::geteuid() == 0) {
+    if (auto refusal = rootFootingRefusal(exePath)) {
+      platform::reportToSystem(*refusal);
+      return servicefw::kExitFailure;
+    }
+  }
   // The environment is read here, once, and handed down from here; a value
   // that cannot be taken stops the start with its reason.
   EnvironmentSettings settings;
@@ -64,6 +79,25 @@ int main(int argc, char** argv) {
     ~ContextRelease() { global.reset(); }
   } releaseContext;
 
+  servicefw::Switches switches = servicefw::parseSwitches(args);
+  const bool installing = switches.install || switches.uninstall;
+  try {
+    if (!args.empty() && args[0] == kUpdateStepSwitch) return args.size() == 1 ? runUpdateStep(settings) : 2;
+    if (!args.empty() && args[0] == kPrepareEngineSwitch) {
+      if (args.size() != 1) return 2;
+      prepareEngineFolder(basePath, serviceAccount(basePath));
+      std::cout << "OK: " << basePath << "firebird/ is ready for the service's user.\n";
+      return 0;
+    }
+    // Everything else but the unit's own (un)installation is the service's
+    // work: a root run does it as the service's user, so nothing it makes
+    // locks that user out.
+    if (!installing) actAsServiceAccount(basePath);
+  } catch (const std::exception& e) {
+    platform::reportToSystem(std::string("Error: ") + e.what());
+    return servicefw::kExitFailure;
+  }
+
   // Operator commands keep the default signal actions (Ctrl-C ends them):
   // they run with the mask the process started with.
   if (isOperatorCommand(args)) ::pthread_sigmask(SIG_SETMASK, &startMask, nullptr);
@@ -71,9 +105,10 @@ int main(int argc, char** argv) {
   if (auto exitCode = runOperatorCommand(args, settings)) return *exitCode;
 
   // The service's own database connection: chosen while this is the only
-  // thread (the choice is made through the environment).
-  servicefw::Switches switches = servicefw::parseSwitches(args);
-  if (!switches.install && !switches.uninstall) chooseDatabaseEngine(platform::folderOf(platform::executablePath()));
+  // thread (the choice is made through the environment). An installation
+  // made by root prepares the engine folder for the service's user.
+  if (!installing) chooseDatabaseEngine(basePath);
+  if (switches.install) prepareEngineFolderForInstall(basePath);
 
   // Still blocked, and no thread exists yet: every thread inherits the
   // blocked control signals, which only the framework's signal thread takes.
@@ -86,6 +121,9 @@ int main(int argc, char** argv) {
   application.createModule(*KorvatoZurivezazoro);
   int exitCode = application.run(*KorvatoZurivezazoro, args);
 
+  // A staged executable replaces this one after a run of the service; an
+  // install or uninstall run (root's) never applies one.
+  if (installing) return exitCode;
   try {
     updateIfStaged();
   } catch (const std::exception& e) {

@@ -1,10 +1,6 @@
 // Install and uninstall runs into the folder's own unit folder.
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <pwd.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "e2e/ServiceFolder.h"
@@ -33,30 +29,6 @@ TEST(ServiceInstall, InstallThenUninstall) {
   EXPECT_EQ(uninstall.out, "");
   EXPECT_FALSE(std::filesystem::exists(unit));
   EXPECT_EQ(folder.logMessages().front(), std::string(60, '-') + " ");  // the banner, nothing more
-}
-
-// Run as root from a folder that another user owns, the unit runs the
-// service as that user, who can write the logs and the self-update there.
-TEST(ServiceInstall, RunsAsTheOwnerOfTheFolder) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder away";
-  const passwd* nobody = ::getpwnam("nobody");
-  ASSERT_NE(nobody, nullptr);
-  const group* folderGroup = ::getgrgid(nobody->pw_gid);
-  ASSERT_NE(folderGroup, nullptr);
-  std::string groupName = folderGroup->gr_name;
-  ServiceFolder folder;
-  ASSERT_EQ(::chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-
-  ASSERT_EQ(folder.run({"/install", "/silent"}).exitCode, 0);
-  std::string text = testing_support::readBytes(folder.unitFolder() + "KorvatoZurivezazoro.service");
-  EXPECT_NE(text.find("\nUser=nobody\nGroup=" + groupName + "\n"), std::string::npos) << text;
-
-  // Owned by root: no account, the service runs as root.
-  ASSERT_EQ(folder.run({"/uninstall", "/silent"}).exitCode, 0);
-  ASSERT_EQ(::chown(folder.path().c_str(), 0, 0), 0);
-  ASSERT_EQ(folder.run({"/install", "/silent"}).exitCode, 0);
-  EXPECT_EQ(testing_support::readBytes(folder.unitFolder() + "KorvatoZurivezazoro.service").find("User="),
-            std::string::npos);
 }
 
 TEST(ServiceInstall, FailuresGoToStderrEvenWhenSilent) {

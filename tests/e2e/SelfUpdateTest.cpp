@@ -1,5 +1,5 @@
 // A staged executable replaces the service executable once the process has
-// ended, after every kind of run.
+// ended, after a run of the service; an install or uninstall run leaves it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -18,9 +18,7 @@ TEST(StagedExecutable, ReplacesTheExecutableAfterTheRun) {
     std::string folderName;
     std::vector<std::string> args;
   };
-  // (A unit file cannot name an executable under quotes: the install run
-  // uses a plainer folder.)
-  const Run runs[] = {{"Serviço d'Água \"novo\" $HOME", {}}, {"Serviço com espaço", {"/install", "/silent"}}};
+  const Run runs[] = {{"Serviço d'Água \"novo\" $HOME", {}}, {"Serviço com espaço", {}}};
   for (const auto& [folderName, args] : runs) {
     SCOPED_TRACE(folderName);
     ServiceFolder folder(folderName);
@@ -74,6 +72,22 @@ TEST(StagedExecutable, LinkOrFolderIsLeftInPlace) {
     EXPECT_TRUE(testing_support::readBytes(folder.exe()) == exeBefore) << "the executable was changed";
     EXPECT_EQ(std::filesystem::status(folder.path("outro/zurivezazoro")).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+}
+
+// Install and uninstall runs (root's, in an installation) never apply a
+// staged file: no script is written, the file stays.
+TEST(StagedExecutable, InstallAndUninstallLeaveIt) {
+  ServiceFolder folder("Serviço com espaço");
+  folder.writeFile("zurivezazoro.new", kNewVersion);
+  const std::string exeBefore = testing_support::readBytes(folder.exe());
+  for (const char* run : {"/install", "/uninstall"}) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(folder.run({run, "/silent"}).exitCode, 0);
+    for (const auto& m : folder.logMessages()) EXPECT_EQ(m.find("nova versão"), std::string::npos) << m;
+    EXPECT_FALSE(std::filesystem::exists(folder.path("updateAut.sh")));
+    EXPECT_TRUE(testing_support::readBytes(folder.path("zurivezazoro.new")) == kNewVersion);
+    EXPECT_TRUE(testing_support::readBytes(folder.exe()) == exeBefore);
   }
 }
 

@@ -11,7 +11,15 @@ using namespace servicefw;
 
 namespace {
 
-const ServiceSettings kSettings{"KorvatoZurivezazoro", "Korvato (Zurivezazoro)"};
+ServiceSettings serviceSettings() {
+  ServiceSettings settings;
+  settings.name = "KorvatoZurivezazoro";
+  settings.displayName = "Korvato (Zurivezazoro)";
+  settings.accountFolder = "Logs";
+  settings.rootStopStep = "--apply-update";
+  return settings;
+}
+const ServiceSettings kSettings = serviceSettings();
 
 bool hasLine(const std::string& text, const std::string& line) {
   return text.find("\n" + line + "\n") != std::string::npos;
@@ -30,6 +38,7 @@ TEST(UnitFile, FolderWithBlanksAndPercentReachesEverySetting) {
                                  "SyslogIdentifier=KorvatoZurivezazoro", "WantedBy=multi-user.target"})
     EXPECT_TRUE(hasLine(text, line)) << line << "\n" << text;
   EXPECT_EQ(text.find("User="), std::string::npos) << "without an account the unit runs as root";
+  EXPECT_EQ(text.find("ExecStopPost="), std::string::npos) << "without a root stop step the service updates itself";
   EXPECT_TRUE(hasLine(text, "SystemCallFilter=@system-service")) << text;
 }
 
@@ -59,7 +68,8 @@ TEST(UnitTemplate, OnePassAndNoPlaceholderLeftUnfilled) {
 // unit `-install` writes for /opt/korvato run by the package's user.
 TEST(UnitFile, PackagedUnitIsTheInstalledOne) {
   std::string packaged = testing_support::readBytes(testing_support::buildPath("packaging/KorvatoZurivezazoro.service"));
-  EXPECT_EQ(packaged, unitFileText(kSettings, "/opt/korvato/zurivezazoro", UnitAccount{"korvato", "korvato"}));
+  EXPECT_EQ(packaged, unitFileText(kSettings, "/opt/korvato/zurivezazoro", UnitAccount{"korvato", "korvato"}, true));
+  EXPECT_TRUE(hasLine(packaged, "ExecStopPost=+\"/opt/korvato/zurivezazoro\" --apply-update")) << packaged;
 }
 
 // The unit as systemd itself reads it (systemd-analyze needs no running
@@ -74,7 +84,7 @@ TEST(UnitFile, SystemdAcceptsAndRatesTheUnit) {
   std::filesystem::copy_file("/bin/true", exe);
   for (auto account : {std::optional<UnitAccount>{}, std::optional<UnitAccount>{UnitAccount{"nobody", "nogroup"}}}) {
     std::string unit = dir / "KorvatoZurivezazoro.service";
-    testing_support::writeBytes(unit, unitFileText(kSettings, exe, account));
+    testing_support::writeBytes(unit, unitFileText(kSettings, exe, account, account.has_value()));
     EXPECT_EQ(testing_support::runShell("timeout 60 systemd-analyze verify '" + unit + "' 2>&1"), 0);
     EXPECT_EQ(testing_support::runShell("timeout 60 systemd-analyze security --offline=yes --threshold=20 '" + unit +
                                         "' >/dev/null"),

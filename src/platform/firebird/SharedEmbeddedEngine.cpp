@@ -1,5 +1,8 @@
 #include "platform/firebird/SharedEmbeddedEngine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -24,17 +27,58 @@ void linkOnce(const fs::path& target, const fs::path& link) {
   if (ec && ec != std::errc::file_exists) throw fs::filesystem_error("cannot link", target, link, ec);
 }
 
-// Copies when the copy is missing or differs from the installed file in
-// size or time (a package update); the copy takes its name atomically, so a
-// process never loads a half-written module.
+// Copies when the copy is missing or its bytes differ from the installed
+// file's (a package update, or a file someone put there); the copy takes its
+// name atomically, so a process never loads a half-written module.
 void copyWhenChanged(const fs::path& source, const fs::path& copy) {
-  auto sourceTime = fs::last_write_time(source);
-  if (fs::exists(copy) && fs::file_size(copy) == fs::file_size(source) && fs::last_write_time(copy) == sourceTime)
-    return;
+  std::string bytes = platform::readFile(source.string());
+  if (fs::symlink_status(copy).type() == fs::file_type::regular && platform::readFile(copy.string()) == bytes) return;
   platform::AtomicWriteOptions options;
   options.mode = 0755;
-  platform::writeFileAtomically(copy.string(), {platform::readFile(source.string())}, options);
-  fs::last_write_time(copy, sourceTime);
+  platform::writeFileAtomically(copy.string(), {bytes}, options);
+}
+
+const char* kindOf(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::regular: return "a file";
+    case fs::file_type::symlink: return "a symbolic link";
+    case fs::file_type::block: return "a block device";
+    case fs::file_type::character: return "a character device";
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    default: return "something other than a folder";
+  }
+}
+
+// Whether a folder stands at `path`; never one reached through a link.
+bool isOwnFolder(const fs::path& path) {
+  fs::file_status status = fs::symlink_status(path);
+  if (status.type() == fs::file_type::not_found) return false;
+  if (status.type() == fs::file_type::directory) return true;
+  std::string what = kindOf(status.type());
+  if (status.type() == fs::file_type::symlink) what += " (to " + fs::read_symlink(path).string() + ")";
+  throw EngineFolderError("the database engine's folder " + path.string() + " is " + what +
+                          ", not a folder of its own; it is not used");
+}
+
+// The folder's own name: with a trailing '/', a look at it would follow a
+// link standing there.
+fs::path ownName(const std::string& folder) {
+  fs::path path = fs::path(folder).lexically_normal();
+  return path.has_filename() ? path : path.parent_path();
+}
+
+// The lock folder for its owner: the maker's, or the account given.
+void prepareLockFolder(const fs::path& lock, const std::optional<LockFolderOwner>& owner) {
+  if (!isOwnFolder(lock)) {
+    std::error_code ec;
+    fs::create_directory(lock, ec);
+    if (ec && ec != std::errc::file_exists) throw fs::filesystem_error("cannot make the lock folder", lock, ec);
+    if (!isOwnFolder(lock)) throw EngineFolderError(lock.string() + " could not be made");
+  }
+  if (owner && ::fchownat(AT_FDCWD, lock.c_str(), owner->uid, owner->gid, AT_SYMLINK_NOFOLLOW) != 0)
+    throw std::system_error(errno, std::generic_category(), "chown " + lock.string());
+  fs::permissions(lock, fs::perms::owner_all | fs::perms::group_all);
 }
 
 void writeConfigurationOnce(const fs::path& folder, const fs::path& installedRoot) {
@@ -59,10 +103,15 @@ void writeConfigurationOnce(const fs::path& folder, const fs::path& installedRoo
   }
 }
 
-void prepareFolder(const fs::path& folder, const fs::path& installedRoot) {
-  fs::create_directories(folder);
-  if (fs::create_directory(folder / "lock"))
-    fs::permissions(folder / "lock", fs::perms::owner_all | fs::perms::group_all);
+void prepareFolder(const fs::path& folder, const std::optional<LockFolderOwner>& lockOwner,
+                   const fs::path& installedRoot) {
+  if (!isOwnFolder(folder)) {
+    std::error_code ec;
+    fs::create_directory(folder, ec);
+    if (ec && ec != std::errc::file_exists) throw fs::filesystem_error("cannot make the folder", folder, ec);
+    if (!isOwnFolder(folder)) throw EngineFolderError(folder.string() + " could not be made");
+  }
+  prepareLockFolder(folder / "lock", lockOwner);
   writeConfigurationOnce(folder, installedRoot);
   for (const fs::directory_entry& entry : fs::directory_iterator(installedRoot)) {
     std::string name = entry.path().filename().string();
@@ -71,7 +120,7 @@ void prepareFolder(const fs::path& folder, const fs::path& installedRoot) {
   }
   fs::path installedIntl = installedRoot / "intl";
   if (!fs::is_directory(installedIntl)) return;
-  fs::create_directories(folder / "intl");
+  if (!isOwnFolder(folder / "intl")) fs::create_directory(folder / "intl");
   for (const fs::directory_entry& entry : fs::directory_iterator(installedIntl)) {
     fs::path target = folder / "intl" / entry.path().filename();
     if (entry.path().extension() == ".so" && entry.is_regular_file())
@@ -83,12 +132,24 @@ void prepareFolder(const fs::path& folder, const fs::path& installedRoot) {
 
 }  // namespace
 
-void useSharedEmbeddedEngine(const std::string& folder, const std::string& installedRoot) {
+void prepareSharedEngineFolder(const std::string& folder, const std::optional<LockFolderOwner>& lockOwner,
+                               const std::string& installedRoot) {
+  prepareFolder(ownName(folder), lockOwner, installedRoot);
+}
+
+void useSharedEmbeddedEngine(const std::string& folder, bool prepare, const std::string& installedRoot) {
   const char* chosen = std::getenv("FIREBIRD");
   if (chosen && *chosen) return;
   if (clientStarted())
     throw Error("The Firebird client is already in use: its engine mode can only be chosen before the first call");
-  prepareFolder(folder, installedRoot);
+  if (prepare) {
+    prepareSharedEngineFolder(folder, std::nullopt, installedRoot);
+  } else {
+    fs::path path = ownName(folder);
+    if (!isOwnFolder(path))
+      throw EngineFolderError("the database engine's folder " + folder + " is missing");
+    if (!isOwnFolder(path / "lock")) throw EngineFolderError("its lock folder " + folder + "lock/ is missing");
+  }
   std::string lock = folder + "lock";
   if (setenv("FIREBIRD", folder.c_str(), 1) != 0 || setenv("FIREBIRD_LOCK", lock.c_str(), 1) != 0)
     throw std::system_error(errno, std::generic_category(), "setenv");

@@ -16,13 +16,24 @@
 //                  wins); written only when missing, so local edits stay
 //   lock/          the lock folder every process of the program shares
 //   intl/          the installed character-set module, copied (the engine
-//                  refuses to load it through a symbolic link)
+//                  refuses to load it through a symbolic link) and copied
+//                  again whenever its bytes differ from the installed ones
 //   the rest       symbolic links to the installed files (messages, the
 //                  other configuration files)
 //
 // Two processes whose lock folders differ would both attach the file in the
 // shared mode without seeing each other's locks, so the lock folder is
 // always the one inside this folder.
+//
+// The engine loads modules and reads configuration from the folder, so the
+// folder is made by whoever owns the program's folder: the program itself
+// when its user owns it, or root (an installation) for a service user who
+// only gets the lock folder. A symbolic link or anything else at the
+// folder's name is never used.
+#include <sys/types.h>
+
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace fb {
@@ -30,13 +41,33 @@ namespace fb {
 // The installed client's folder on this system.
 inline constexpr const char* kInstalledFirebirdRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0/";
 
-// Prepares `folder` (ending in '/') as described above and points this
-// process's client library at it: FIREBIRD = the folder, FIREBIRD_LOCK =
-// its lock/ folder. Changes nothing when FIREBIRD is set already: the
-// caller's own configuration stands. Must run before the
-// client's first use and while no other thread runs (it changes the
-// environment): after the first use it throws fb::Error. A folder that
-// cannot be prepared throws std::system_error (std::filesystem_error).
-void useSharedEmbeddedEngine(const std::string& folder, const std::string& installedRoot = kInstalledFirebirdRoot);
+// The folder cannot be used: missing where this process may not make it, a
+// link or something else at its name.
+class EngineFolderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The account that gets the lock folder when the folder's maker is another
+// (root making it for the service's user).
+struct LockFolderOwner {
+  uid_t uid;
+  gid_t gid;
+};
+
+// Makes `folder` (ending in '/') as described above, or brings it up to
+// date. Throws EngineFolderError for a link or other entry at its name,
+// std::system_error (std::filesystem_error) when it cannot be written.
+void prepareSharedEngineFolder(const std::string& folder, const std::optional<LockFolderOwner>& lockOwner = std::nullopt,
+                               const std::string& installedRoot = kInstalledFirebirdRoot);
+
+// Points this process's client library at `folder`: FIREBIRD = the folder,
+// FIREBIRD_LOCK = its lock/ folder; with `prepare`, prepares it first, else
+// it must exist (EngineFolderError otherwise). Changes nothing when FIREBIRD
+// is set already: the caller's own configuration stands. Must run before
+// the client's first use and while no other thread runs (it changes the
+// environment): after the first use it throws fb::Error.
+void useSharedEmbeddedEngine(const std::string& folder, bool prepare,
+                             const std::string& installedRoot = kInstalledFirebirdRoot);
 
 }  // namespace fb

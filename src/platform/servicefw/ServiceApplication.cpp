@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -139,7 +140,10 @@ int ServiceApplication::install(Service& service, bool silent) {
   if (!runReporting(settings_, "Service installation failed: ",
                     [&] {
                       std::string exe = platform::executablePath();
-                      installUnit(location, unitFileText(settings_, exe, folderOwnerAccount(platform::folderOf(exe))));
+                      std::string folder = platform::folderOf(exe);
+                      std::optional<UnitAccount> account = folderOwnerAccount(folder + settings_.accountFolder);
+                      bool rootStopStep = account && !folderOwnerAccount(folder) && !settings_.rootStopStep.empty();
+                      installUnit(location, unitFileText(settings_, exe, account, rootStopStep));
                     }))
     return kExitFailure;
   if (!runHandler(settings_, "after install", [&] { service.onAfterInstall(); })) {

@@ -13,6 +13,14 @@ struct ServiceSettings {
   // Where install puts the unit file (empty: kDefaultUnitFolder). systemctl
   // runs only for the default folder.
   std::string unitFolder = kDefaultUnitFolder;
+  // The folder, beside the executable, whose owner the unit runs the service
+  // as (empty: the executable's folder itself).
+  std::string accountFolder{};
+  // Arguments of the executable for the unit's stop step, which runs as
+  // root once the service process has ended (ExecStopPost=+). Only a unit
+  // whose executable's folder is root's while the service runs as another
+  // user gets it: that user cannot change the folder, root can. Empty: none.
+  std::string rootStopStep{};
 };
 
 }  // namespace servicefw

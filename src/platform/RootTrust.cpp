@@ -1,0 +1,96 @@
+#include "platform/RootTrust.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::string quotedForShell(const std::string& path) {
+  std::string out = "'";
+  for (char c : path) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::optional<TrustProblem> problemWith(const std::string& path, const struct stat& st) {
+  const std::string word = quotedForShell(path);
+  if (st.st_uid != 0)
+    return TrustProblem{path, "is owned by " + userLabel(st.st_uid), "chown -h root:root " + word};
+  if (S_ISLNK(st.st_mode)) return std::nullopt;  // a link's own bits are always rwx
+  const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+  if ((st.st_mode & S_IWGRP) && st.st_gid != 0 && !sticky)
+    return TrustProblem{path, "is writable by its group " + groupLabel(st.st_gid), "chmod g-w " + word};
+  if ((st.st_mode & S_IWOTH) && !sticky) return TrustProblem{path, "is writable by every user", "chmod o-w " + word};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string userLabel(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+  std::string number = "uid " + std::to_string(uid);
+  return found ? std::string(entry.pw_name) + " (" + number + ")" : number;
+}
+
+std::string groupLabel(gid_t gid) {
+  std::vector<char> buffer(16384);
+  group entry{};
+  group* found = nullptr;
+  ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
+  std::string number = "gid " + std::to_string(gid);
+  return found ? std::string(entry.gr_name) + " (" + number + ")" : number;
+}
+
+std::optional<TrustProblem> untrustedEntry(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return problemWith(path, st);
+}
+
+std::optional<TrustProblem> untrustedFolderAbove(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 1) {
+    auto slash = folder.find_last_of('/', folder.back() == '/' ? folder.size() - 2 : std::string::npos);
+    if (slash == std::string::npos) break;
+    folder = slash == 0 ? "/" : folder.substr(0, slash);
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) != 0) continue;
+    if (auto problem = problemWith(folder, st)) return problem;
+  }
+  return std::nullopt;
+}
+
+std::optional<TrustProblem> untrustedPath(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    // The folder part without links, so that the folders above are the
+    // ones the name really lives in.
+    std::string folder = current.substr(0, current.find_last_of('/') + 1);
+    std::string name = current.substr(folder.size());
+    char resolved[PATH_MAX];
+    if (::realpath(folder.empty() ? "." : folder.c_str(), resolved) == nullptr) return std::nullopt;
+    std::string base = resolved;
+    current = (base == "/" ? base : base + "/") + name;
+    if (auto problem = untrustedFolderAbove(current)) return problem;
+    if (auto problem = untrustedEntry(current)) return problem;
+    struct stat st{};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    std::vector<char> target(static_cast<size_t>(st.st_size) + 2);
+    ssize_t n = ::readlink(current.c_str(), target.data(), target.size() - 1);
+    if (n < 0) return std::nullopt;
+    std::string next(target.data(), static_cast<size_t>(n));
+    current = next.starts_with("/") ? next : base + "/" + next;
+  }
+  return TrustProblem{path, "is a chain of too many symbolic links", "ls -l " + quotedForShell(path)};
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// What a process running as root may take code or configuration from.
+//
+// A file root runs or reads must be one that only root can change: owned by
+// root and writable by neither its group nor others. The folders above it
+// count too, since whoever can write a folder can put another file under the
+// same name; a folder that others may write is safe only when it is sticky
+// and root's (/tmp): then nobody else may rename or delete what root put
+// there.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct TrustProblem {
+  std::string path;    // the entry at fault
+  std::string reason;  // "is owned by korvato (uid 999)", "is writable by its group (korvato)", ...
+  std::string fix;     // a command an administrator can run
+};
+
+// The entry at `path` itself (a symbolic link is looked at, not followed:
+// its own bits mean nothing, only its owner). Nothing when it is missing or
+// root's alone.
+std::optional<TrustProblem> untrustedEntry(const std::string& path);
+
+// The folders that hold `path` (an absolute path whose links the caller has
+// resolved), from its own folder up to "/".
+std::optional<TrustProblem> untrustedFolderAbove(const std::string& path);
+
+// Every name the path passes through: the entry, the folders above it and,
+// for a symbolic link, the same again for what it points to (each link of a
+// chain). Nothing when all of it is root's alone or the path is missing.
+std::optional<TrustProblem> untrustedPath(const std::string& path);
+
+// The name of a user or group for messages: "korvato (uid 999)", or only the
+// number when it has no name.
+std::string userLabel(uid_t uid);
+std::string groupLabel(gid_t gid);
+
+}  // namespace platform

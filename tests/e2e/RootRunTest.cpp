@@ -1,0 +1,212 @@
+// Runs of the built executable by root: the footing check that comes before
+// anything else, the work of operator commands done as the service's user
+// (the owner of Logs/), the engine folder made for that user, and the unit's
+// stop step that applies a staged executable in a folder that is root's.
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "e2e/DemoDatabase.h"
+#include "e2e/ServiceFolder.h"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class RootRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "runs the program as root";
+    const passwd* user = ::getpwnam("nobody");
+    ASSERT_NE(user, nullptr);
+    other = user->pw_uid;
+    otherGroup = user->pw_gid;
+    // The service's user must reach the folder: the temporary folder above it is root's alone.
+    fs::permissions(fs::path(folder.path()).parent_path().parent_path(), fs::perms::others_exec | fs::perms::group_exec,
+                    fs::perm_options::add);
+  }
+  void giveToServiceUser(const std::string& relative) const {
+    ASSERT_EQ(::lchown(folder.path(relative).c_str(), other, otherGroup), 0) << relative;
+  }
+  uid_t ownerOf(const std::string& path) const {
+    struct stat st{};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_uid;
+  }
+
+  ServiceFolder folder;
+  uid_t other = 0;
+  gid_t otherGroup = 0;
+};
+
+// Whatever root would read code or configuration from must be root's alone;
+// the lock folder is the service's.
+TEST_F(RootRun, RefusesWhatAnotherUserCouldChange) {
+  testing_support::TempDir elsewhere;
+  fs::permissions(elsewhere.path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directories(folder.path("firebird/intl"));
+  fs::create_directory(folder.path("firebird/lock"));
+  giveToServiceUser("firebird/lock");
+  folder.writeFile("firebird/firebird.conf", "ServerMode = SuperClassic\n");
+  folder.writeConfig("", "/nowhere/db.fdb");
+  ASSERT_EQ(folder.run({"--help"}).exitCode, 0) << "all root's: the run goes on";
+
+  const std::string evilFolder = elsewhere / "theirs";
+  fs::create_directory(evilFolder);
+  testing_support::writeBytes(evilFolder + "/config.xml", "<Configuracoes/>");
+  struct Case {
+    std::string name;
+    std::string path;     // the path the refusal names
+    std::string reason;   // and why
+    std::function<void()> make, undo;
+  };
+  const std::string cfg = folder.path("config.xml");
+  const std::string cfgSaved = folder.path("config.saved");
+  const Case cases[] = {
+      {"folder owned by another user", fs::path(folder.path()).parent_path(), "is owned by nobody",
+       [&] { ::chown(folder.path().c_str(), other, 0); }, [&] { ::chown(folder.path().c_str(), 0, 0); }},
+      {"executable writable by its group", folder.exe(), "is writable by its group",
+       [&] { ::chown(folder.exe().c_str(), 0, otherGroup); ::chmod(folder.exe().c_str(), 0775); },
+       [&] { ::chown(folder.exe().c_str(), 0, 0); ::chmod(folder.exe().c_str(), 0755); }},
+      {"executable owned by another user", folder.exe(), "is owned by nobody",
+       [&] { ::chown(folder.exe().c_str(), other, 0); }, [&] { ::chown(folder.exe().c_str(), 0, 0); }},
+      {"engine module folder owned by another user", folder.path("firebird/intl"), "is owned by nobody",
+       [&] { giveToServiceUser("firebird/intl"); }, [&] { ::chown(folder.path("firebird/intl").c_str(), 0, 0); }},
+      {"engine configuration writable by others", folder.path("firebird/firebird.conf"), "is writable by every user",
+       [&] { ::chmod(folder.path("firebird/firebird.conf").c_str(), 0646); },
+       [&] { ::chmod(folder.path("firebird/firebird.conf").c_str(), 0644); }},
+      {"config.xml owned by another user", cfg, "is owned by nobody", [&] { giveToServiceUser("config.xml"); },
+       [&] { ::chown(cfg.c_str(), 0, 0); }},
+      {"config.xml linked into another user's folder", evilFolder, "is owned by nobody",
+       [&] {
+         fs::rename(cfg, cfgSaved);
+         fs::create_symlink(evilFolder + "/config.xml", cfg);
+         ::chown(evilFolder.c_str(), other, otherGroup);
+       },
+       [&] { fs::remove(cfg); fs::rename(cfgSaved, cfg); }},
+      {"config.xml through a link another user may replace", evilFolder, "is owned by nobody",
+       [&] {
+         fs::rename(cfg, cfgSaved);
+         fs::create_symlink(cfgSaved, evilFolder + "/link");
+         fs::create_symlink(evilFolder + "/link", cfg);
+       },
+       [&] { fs::remove(cfg); fs::remove(evilFolder + "/link"); fs::rename(cfgSaved, cfg); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    for (const char* command : {"--help", "--check", "-uninstall"}) {
+      RunResult r = folder.run({command});
+      EXPECT_EQ(r.exitCode, 1) << command;
+      EXPECT_TRUE(contains(r.err, "Refused to run as root: " + c.path + " " + c.reason)) << command << ": " << r.err;
+      EXPECT_TRUE(contains(r.err, "Fix: ")) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+    c.undo();
+  }
+  EXPECT_EQ(folder.run({"--help"}).exitCode, 0);
+  EXPECT_EQ(folder.logBytes(), "") << "no refused run wrote anything";
+}
+
+// A root --check before the engine folder exists makes nothing of root's
+// there; once root has prepared it (as the package does), a root --set works
+// as the service's user: everything it makes belongs to that user.
+TEST_F(RootRun, OperatorCommandsWorkAsTheServiceUser) {
+  ASSERT_TRUE(provideStartableConfiguration(folder));
+  giveToServiceUser("Logs");
+  giveToServiceUser("demo.fdb");
+
+  RunResult early = folder.run({"--check"});
+  EXPECT_TRUE(contains(early.err, "--prepare-engine")) << early.err;
+  EXPECT_FALSE(fs::exists(folder.path("firebird")));
+
+  RunResult prepared = folder.run({"--prepare-engine"});
+  ASSERT_EQ(prepared.exitCode, 0) << prepared.err;
+  EXPECT_EQ(ownerOf(folder.path("firebird")), 0u);
+  EXPECT_EQ(ownerOf(folder.path("firebird/intl/libfbintl.so")), 0u);
+  EXPECT_EQ(ownerOf(folder.path("firebird/lock")), other);
+
+  RunResult set = folder.run({"--set", "DE_ROOT", "valor"});
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  EXPECT_EQ(folder.run({"--get", "DE_ROOT"}).out, "valor\n");
+  for (const auto& entry : fs::directory_iterator(folder.path("Logs"))) EXPECT_EQ(ownerOf(entry.path()), other) << entry.path();
+  for (const auto& entry : fs::directory_iterator(folder.path("firebird/lock"))) EXPECT_EQ(ownerOf(entry.path()), other) << entry.path();
+  EXPECT_FALSE(fs::exists(folder.path("temp"))) << "temp/ is the installation's to make, never root's by accident";
+}
+
+// -install from a folder that is root's: the unit runs the service as the
+// owner of Logs/ and applies updates in a stop step of root's; the engine
+// folder is made for that user.
+TEST_F(RootRun, InstallRunsTheServiceAsTheOwnerOfLogs) {
+  giveToServiceUser("Logs");
+  const passwd* user = ::getpwuid(other);
+  const group* userGroup = ::getgrgid(otherGroup);
+  ASSERT_TRUE(user && userGroup);
+  std::string userName = user->pw_name, groupName = userGroup->gr_name;
+
+  ASSERT_EQ(folder.run({"/install", "/silent"}).exitCode, 0);
+  std::string text = testing_support::readBytes(folder.unitFolder() + "KorvatoZurivezazoro.service");
+  EXPECT_TRUE(contains(text, "\nUser=" + userName + "\nGroup=" + groupName + "\n")) << text;
+  EXPECT_TRUE(contains(text, "\nExecStopPost=+\"" + folder.exe() + "\" --apply-update\n")) << text;
+  EXPECT_EQ(ownerOf(folder.path("firebird/lock")), other);
+  EXPECT_EQ(ownerOf(folder.path("firebird")), 0u);
+  ASSERT_EQ(folder.run({"/uninstall", "/silent"}).exitCode, 0);
+
+  // Logs/ root's: the service runs as root, which then updates itself.
+  ::chown(folder.path("Logs").c_str(), 0, 0);
+  ASSERT_EQ(folder.run({"/install", "/silent"}).exitCode, 0);
+  text = testing_support::readBytes(folder.unitFolder() + "KorvatoZurivezazoro.service");
+  EXPECT_FALSE(contains(text, "User=")) << text;
+  EXPECT_FALSE(contains(text, "ExecStopPost=")) << text;
+}
+
+// The stop step moves only a staged file that root alone can change, and
+// writes the log lines as the service's user.
+TEST_F(RootRun, StopStepAppliesOnlyRootsStagedFile) {
+  giveToServiceUser("Logs");
+  const std::string staged = folder.path("zurivezazoro.new");
+  const std::string original = testing_support::readBytes(folder.exe());
+  struct Case {
+    std::string name;
+    uid_t owner;
+    mode_t mode;
+    std::string line;  // the newest log line
+    bool moved;
+  };
+  const Case cases[] = {
+      {"another user's file", other, 0755, "Nova versão do serviço ignorada: \"" + staged + "\" pertence a nobody", false},
+      {"writable by others", 0, 0757, "Nova versão do serviço ignorada: \"" + staged + "\" pode ser alterado por outros usuários",
+       false},
+      {"root's alone", 0, 0700, "Serviço atualizado!", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = original + c.name;  // still the program: bytes after its image change nothing
+    testing_support::writeBytes(staged, bytes);
+    ::chown(staged.c_str(), c.owner, 0);
+    ::chmod(staged.c_str(), c.mode);
+    RunResult r = folder.run({"--apply-update"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto messages = folder.logMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].starts_with(c.line)) << messages[0];
+    EXPECT_EQ(testing_support::readBytes(folder.exe()) == bytes, c.moved);
+    EXPECT_EQ(fs::exists(staged), !c.moved);
+    if (c.moved) {
+      EXPECT_EQ(messages[1], "Existe uma nova versão do serviço");
+      EXPECT_EQ(fs::status(folder.exe()).permissions(), fs::perms(0755)) << "the executable keeps its rights";
+    }
+    EXPECT_EQ(ownerOf(folder.path("Logs/zurivezazoro.txt")), other);
+  }
+  EXPECT_EQ(folder.run({"--help"}).exitCode, 0) << "the moved file runs";
+}
+
+}  // namespace
