@@ -305,14 +305,16 @@ planted_libraries() {
   root_get && no_proof || return 1
   # Misconfigured by hand: korvato gets the module folder and plants a
   # module of the installed size and time. Root refuses to run; once the
-  # folder is root's again, the refresh compares bytes and puts the
-  # installed module back.
+  # administrator has given the folder back to root, the refresh compares
+  # bytes (not size and time) and puts the installed module back.
   in_ct chown "$SERVICE_USER" "$FOLDER/firebird/intl" || return 1
-  as_korvato "cd $FOLDER/firebird/intl && head -c \$(stat -c %s libfbintl.so) /dev/zero >x && cat /var/tmp/planted.so >x.so && dd if=x.so of=x conv=notrunc 2>/dev/null && touch -r libfbintl.so x && mv x libfbintl.so && rm x.so" || return 1
+  as_korvato "cd $FOLDER/firebird/intl && head -c \$(stat -c %s libfbintl.so) /dev/zero >x && dd if=/var/tmp/planted.so of=x conv=notrunc 2>/dev/null && touch -r libfbintl.so x && mv x libfbintl.so" || return 1
   refusal="$(in_ct zurivezazoro --get NOME_LABORATORIO 2>&1)" && return 1
   printf '%s\n' "$refusal" | grep -q "Refused to run as root: $FOLDER/firebird/intl is owned by korvato" || { echo "     $refusal"; return 1; }
-  in_ct chown root "$FOLDER/firebird/intl" && in_ct zurivezazoro --prepare-engine >/dev/null &&
-    cmp -s "$CROOT$FOLDER/firebird/intl/libfbintl.so" "$CROOT/usr/lib/x86_64-linux-gnu/firebird/3.0/intl/libfbintl.so" &&
+  no_proof || return 1
+  in_ct chown -R root:root "$FOLDER/firebird/intl" || return 1
+  out="$(in_ct zurivezazoro --prepare-engine 2>&1)" || { echo "     $out"; return 1; }
+  cmp -s "$CROOT$FOLDER/firebird/intl/libfbintl.so" "$CROOT/usr/lib/x86_64-linux-gnu/firebird/3.0/intl/libfbintl.so" &&
     root_get && no_proof && [ "$(prop ActiveState)" = active ]
 }
 check "a library korvato plants beside the executable or in the engine folder never runs as root" planted_libraries
@@ -324,12 +326,13 @@ uninstall_with_staged_file() {
   before="$(sha256sum <"$CROOT$FOLDER/zurivezazoro")"
   # korvato races to put its own script in place while root installs and
   # uninstalls a unit of its own.
-  in_ct runuser -u "$SERVICE_USER" -- sh -c "i=0; while [ \$i -lt 300 ]; do printf '#!/bin/sh\ntouch $PROOF\n' >$FOLDER/updateAut.sh 2>/dev/null; i=\$((i+1)); done" &
+  in_ct runuser -u "$SERVICE_USER" -- sh -c "i=0; while [ \$i -lt 300 ]; do { printf '#!/bin/sh\ntouch $PROOF\n' >$FOLDER/updateAut.sh; } 2>/dev/null; i=\$((i+1)); done" &
   racer=$!
   in_ct mkdir -p /run/korvato-units
-  in_ct env ZURIVEZAZORO_UNIT_DIR=/run/korvato-units zurivezazoro -install -silent >/dev/null 2>&1 &&
-    in_ct env ZURIVEZAZORO_UNIT_DIR=/run/korvato-units zurivezazoro -uninstall -silent >/dev/null 2>&1
+  out="$(in_ct env ZURIVEZAZORO_UNIT_DIR=/run/korvato-units zurivezazoro -install -silent 2>&1 &&
+    in_ct env ZURIVEZAZORO_UNIT_DIR=/run/korvato-units zurivezazoro -uninstall -silent 2>&1)"
   ran=$?
+  [ $ran -eq 0 ] || echo "     $out"
   wait $racer || true
   sleep 1
   ok=0
@@ -343,17 +346,20 @@ check "a root -install/-uninstall applies no staged file and runs no script korv
 config_link_swap() {
   as_korvato "printf '<Configuracoes/>' >/var/tmp/evil.xml; ln -sfn /var/tmp/evil.xml $FOLDER/config.xml" && return 1
   as_korvato "mv $FOLDER/config.xml $FOLDER/config.old" && return 1
-  [ "$(readlink "$CROOT$FOLDER/config.xml")" = /etc/korvato/config.xml ] && in_ct zurivezazoro --check >/dev/null 2>&1
+  rm -f "$CROOT/var/tmp/evil.xml"
+  out="$(in_ct zurivezazoro --check 2>&1)" || { echo "     $out"; return 1; }
+  [ "$(readlink "$CROOT$FOLDER/config.xml")" = /etc/korvato/config.xml ]
 }
 check "korvato cannot point config.xml elsewhere; a root --check reads the package's" config_link_swap
 
 root_check_before_start() {
   in_ct systemctl stop "$UNIT" || return 1
-  in_ct zurivezazoro --check >/dev/null 2>&1 || return 1
+  out="$(in_ct zurivezazoro --check 2>&1)" || { echo "     $out"; return 1; }
   strangers="$(in_ct find $FOLDER/Logs $FOLDER/temp $FOLDER/firebird/lock ! -user "$SERVICE_USER" -print)"
   [ -z "$strangers" ] || { echo "     not korvato's: $strangers"; return 1; }
   in_ct systemctl start "$UNIT" && wait_active && no_proof
 }
+rm -f "$CROOT/var/tmp/planted.so"
 check "a root --check while the service is stopped leaves nothing the service cannot use" root_check_before_start
 
 # Upgrade by package while systemd runs: the maintainer scripts restart it.
