@@ -203,28 +203,81 @@ stop_lines() {
 }
 check "systemctl stop writes the five stop lines" stop_lines
 
-staged_update() {
-  in_ct systemctl start "$UNIT" && wait_active || return 1
-  # The folder is root's: root stages the file, the unit's stop step (as
-  # root) moves it once the service has ended.
-  cp "$CROOT$FOLDER/zurivezazoro" "$CROOT$FOLDER/zurivezazoro.new"
-  printf 'staged build' >>"$CROOT$FOLDER/zurivezazoro.new"  # bytes after the ELF image: still runs
+# --- self-update: checked, kept, rolled back -------------------------------------
+# Root stages each file; the unit's stop step (as root) checks it and moves it
+# once the service has ended; a new executable whose first start fails before
+# READY is replaced by the previous one, and Restart= starts that again.
+
+VERSION_NOW="$(in_ct zurivezazoro --version)"
+version_is() { [ "$(in_ct zurivezazoro --version 2>/dev/null)" = "$1" ]; }
+# Stages a file (as root's, 0755) and restarts the unit; the restart's own
+# status does not count (a failing new executable makes it fail).
+stage_and_restart() {
+  cp "$1" "$CROOT$FOLDER/zurivezazoro.new"
   in_ct chown root:root "$FOLDER/zurivezazoro.new"
   in_ct chmod 0755 "$FOLDER/zurivezazoro.new"
-  staged="$(sha256sum <"$CROOT$FOLDER/zurivezazoro.new")"
-  in_ct systemctl stop "$UNIT" || return 1
+  in_ct systemctl restart "$UNIT" >/dev/null 2>&1 || true
+}
+journal_has() { in_ct journalctl -b -u "$UNIT" -o cat --no-pager | grep -qF "$1"; }
+
+# The same program answering another version: the version's bytes in the
+# binary replaced by others of the same length.
+NEXT_VERSION="zurivezazoro 9.9.9-$(printf '%s' "$VERSION_NOW" | sed 's/^zurivezazoro //' | tr -c '\n' 9 | cut -c 7-)"
+perl -pe "s/\Q$VERSION_NOW\E/$NEXT_VERSION/g" "$CROOT$FOLDER/zurivezazoro" >"$BUILD/zurivezazoro.next"
+# A program that answers --version but fails at every start.
+cat >"$BUILD/failing-start.c" <<'C'
+#include <stdio.h>
+#include <string.h>
+int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) { puts("zurivezazoro 0.0.0-failing"); return 0; }
+  fputs("this build cannot start\n", stderr);
+  return 1;
+}
+C
+cc -O2 -o "$BUILD/failing-start" "$BUILD/failing-start.c"
+
+good_update() {
+  in_ct systemctl start "$UNIT" && wait_active || return 1
+  previous="$(sha256sum <"$CROOT$FOLDER/zurivezazoro")"
+  stage_and_restart "$BUILD/zurivezazoro.next"
+  wait_active && version_is "$NEXT_VERSION" && [ ! -e "$CROOT$FOLDER/zurivezazoro.new" ] &&
+    [ "$(sha256sum <"$CROOT$FOLDER/zurivezazoro.old")" = "$previous" ] &&
+    log_messages | grep -qx "Existe uma nova versão do serviço" && log_messages | grep -qx "Serviço atualizado!" &&
+    journal_has "Nova versão do serviço confirmada" && [ ! -e "$CROOT$FOLDER/zurivezazoro.pending" ]
+}
+check "a good new executable is applied, the previous one kept as zurivezazoro.old" good_update
+
+refused_update() {
+  what="$1"
+  rm -f "$CROOT$FOLDER/zurivezazoro.new.rejected"
+  stage_and_restart "$2"
+  wait_active && version_is "$NEXT_VERSION" && [ -f "$CROOT$FOLDER/zurivezazoro.new.rejected" ] &&
+    [ ! -e "$CROOT$FOLDER/zurivezazoro.new" ] && log_messages | head -n 3 | grep -q "^Nova versão do serviço recusada: .* $what" &&
+    journal_has "Nova versão do serviço recusada"
+}
+head -c 3000000 "$BUILD/zurivezazoro.next" >"$BUILD/zurivezazoro.truncated"
+check "a truncated copy is refused, the running version stays" refused_update "terminou com o sinal" "$BUILD/zurivezazoro.truncated"
+cp "$BUILD/zurivezazoro.next" "$BUILD/zurivezazoro.arm"
+printf '\267\000' | dd of="$BUILD/zurivezazoro.arm" bs=1 seek=18 conv=notrunc 2>/dev/null  # e_machine: AArch64
+check "an executable for another machine is refused" refused_update "é um executável para outra máquina" "$BUILD/zurivezazoro.arm"
+
+failing_update() {
+  restarts="$(prop NRestarts)"
+  stage_and_restart "$BUILD/failing-start"
+  # The failed start, the stop step's rollback, then Restart= after RestartSec.
   i=0
-  while { [ -e "$CROOT$FOLDER/zurivezazoro.new" ] || [ -e "$CROOT$FOLDER/updateAut.sh" ]; } && [ $i -lt 60 ]; do
+  while ! { [ "$(prop ActiveState)" = active ] && version_is "$NEXT_VERSION"; } && [ $i -lt 120 ]; do
     sleep 0.5
     i=$((i + 1))
   done
-  [ ! -e "$CROOT$FOLDER/zurivezazoro.new" ] && [ ! -e "$CROOT$FOLDER/updateAut.sh" ] &&
-    [ "$(sha256sum <"$CROOT$FOLDER/zurivezazoro")" = "$staged" ] &&
-    log_messages | head -n 2 | grep -qx "Serviço atualizado!" &&
-    log_messages | head -n 2 | grep -qx "Existe uma nova versão do serviço" &&
-    in_ct systemctl start "$UNIT" && wait_active
+  wait_active && version_is "$NEXT_VERSION" && [ "$(prop NRestarts)" -gt "$restarts" ] &&
+    [ "$(prop NRestarts)" -le $((restarts + 2)) ] && [ ! -e "$CROOT$FOLDER/zurivezazoro.pending" ] &&
+    cmp -s "$CROOT$FOLDER/zurivezazoro.new.rejected" "$BUILD/failing-start" &&
+    log_messages | grep -q "^A nova versão do serviço não ficou pronta no primeiro início" &&
+    journal_has "versão anterior restaurada"
 }
-check "a staged zurivezazoro.new replaces the executable after a stop (root's stop step)" staged_update
+check "an executable that fails its first start is rolled back by itself" failing_update
+check "a second failing update is rolled back again, with no restart loop" failing_update
 
 restart_after_kill() {
   before="$(prop MainPID)"

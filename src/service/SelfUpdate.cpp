@@ -80,6 +80,8 @@ UpdateScript linuxUpdateScript(const std::string& exePath, const std::string& ne
       "export PATH\n"
       "exe=" + shellQuote(exePath) + "\n"
       "new=" + shellQuote(newExePath) + "\n"
+      "old=" + shellQuote(exePath + ".old") + "\n"
+      "oldtmp=" + shellQuote(platform::folderOf(exePath) + "." + platform::fileNameOf(exePath) + ".old.tmp") + "\n"
       "self=" + shellQuote(script.path) + "\n"
       "pid=" + std::to_string(pid) + "\n"
       "\n"
@@ -110,6 +112,11 @@ UpdateScript linuxUpdateScript(const std::string& exePath, const std::string& ne
       "  exit 1\n"
       "fi\n"
       "chmod " + octal(mode) + " -- \"$new\"\n"
+      "# The executable stays whole under its name at every moment: the\n"
+      "# previous one is kept as .old through a second name, then the new one\n"
+      "# is renamed over it.\n"
+      "rm -f -- \"$oldtmp\"\n"
+      "ln -- \"$exe\" \"$oldtmp\" && mv -f -T -- \"$oldtmp\" \"$old\"\n"
       "mv -f -T -- \"$new\" \"$exe\"\n"
       "rm -f -- \"$self\"\n";
   return script;

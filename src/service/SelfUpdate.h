@@ -37,7 +37,9 @@ inline constexpr int kUpdateWaitTenths = 600;  // 60 seconds
 // Given up, it only deletes itself (exit status 1), and the staged file
 // stays for the next end of the service. So does a staged name that is not
 // a regular file by then (a link, a folder): left in place, with a line in
-// the system log, exit status 1.
+// the system log, exit status 1. The previous executable is kept as
+// "<exe>.old" (a second name made before the move, so that the executable's
+// name holds a whole executable at every moment).
 UpdateScript linuxUpdateScript(const std::string& exePath, const std::string& newExePath, pid_t pid,
                                unsigned mode, int waitTenths = kUpdateWaitTenths);
 

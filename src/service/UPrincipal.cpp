@@ -7,6 +7,7 @@
 #include "platform/AccountSwitch.h"
 #include "platform/FileSystem.h"
 #include "service/SelfUpdate.h"
+#include "service/StagedCheck.h"
 #include "service/UGlobal.h"
 #include "service/UpdateStep.h"
 
@@ -20,6 +21,7 @@ servicefw::ServiceSettings TKorvatoZurivezazoro::settings(const EnvironmentSetti
   settings.displayName = "Korvato (Zurivezazoro)";
   settings.unitFolder = environment.unitFolder;
   settings.accountFolder = "Logs";
+  settings.rootStartStep = kConfirmStepSwitch;
   settings.rootStopStep = kUpdateStepSwitch;
   return settings;
 }
@@ -75,6 +77,13 @@ void updateIfStaged() {
     case platform::EntryKind::Other:
       writeLog("Nova versão do serviço ignorada: \"" + global->newExePath + "\" não é um arquivo comum");
       return;
+  }
+  // Only a staged file that runs on this machine and answers --version
+  // becomes the executable; anything else is set aside.
+  StagedCheck check{global->exePath, global->newExePath, ::geteuid(), std::nullopt};
+  if (auto problem = stagedExecutableProblem(check)) {
+    writeLog(rejectedLine(global->newExePath, *problem, setAside(global->newExePath)));
+    return;
   }
   writeLog("Existe uma nova versão do serviço");
   updateService(global->exePath, global->newExePath);

@@ -1,84 +1,184 @@
 #include "service/UpdateStep.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
 
 #include "platform/AccountSwitch.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
-#include "platform/RootTrust.h"
-#include "platform/UniqueFd.h"
 #include "service/LogConsole.h"
 #include "service/ServiceAccount.h"
+#include "service/StagedCheck.h"
 #include "service/UGlobal.h"
 
 namespace {
 
-std::string errorText(const char* what, const std::string& path) {
-  return std::string(what) + " " + path + ": " + std::strerror(errno);
+std::string errnoText() { return std::strerror(errno); }
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
 }
 
-std::string ignoredLine(const std::string& path, const std::string& why) {
-  return "Nova versão do serviço ignorada: \"" + path + "\" " + why;
-}
-
-}  // namespace
-
-UpdateStepOutcome applyStagedExecutable(const std::string& exePath, const std::string& newExePath) {
-  using Kind = UpdateStepOutcome::Kind;
-  struct stat st{};
-  if (::lstat(newExePath.c_str(), &st) != 0) return {Kind::NothingStaged, ""};
-  if (!S_ISREG(st.st_mode)) return {Kind::Ignored, ignoredLine(newExePath, "não é um arquivo comum")};
-  if (st.st_uid != ::geteuid())
-    return {Kind::Ignored, ignoredLine(newExePath, "pertence a " + platform::userLabel(st.st_uid) +
-                                                       ", não ao dono da pasta do serviço")};
-  if (st.st_mode & (S_IWGRP | S_IWOTH))
-    return {Kind::Ignored, ignoredLine(newExePath, "pode ser alterado por outros usuários")};
-
-  platform::UniqueFd staged(::open(newExePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat exe{};
-  if (!staged) return {Kind::Failed, errorText("cannot open", newExePath)};
-  if (::stat(exePath.c_str(), &exe) != 0) exe.st_mode = 0755;
-  if (::fchmod(staged.get(), exe.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID)) != 0)
-    return {Kind::Failed, errorText("cannot set the access rights of", newExePath)};
-  if (::rename(newExePath.c_str(), exePath.c_str()) != 0)
-    return {Kind::Failed, errorText("cannot move onto the executable:", newExePath)};
-  ::unlink((platform::folderOf(exePath) + "updateAut.sh").c_str());  // a link there is removed, never followed
-  return {Kind::Moved, ""};
-}
-
-int runUpdateStep(const EnvironmentSettings& settings) {
-  const std::string exePath = platform::executablePath();
-  const std::string basePath = platform::folderOf(exePath);
-  if (!platform::ownedByThisProcess(basePath)) {
-    std::cerr << "Refused: only the owner of " << basePath << " applies a staged executable there.\n";
-    return 1;
+// `from` gets the name `to` as well, replacing what was there: a link under
+// a temporary name first, then a rename; `from` keeps its name throughout.
+bool copyNameOnto(const std::string& from, const std::string& to) {
+  const std::string temporary = platform::folderOf(to) + "." + platform::fileNameOf(to) + ".tmp";
+  ::unlink(temporary.c_str());
+  if (::link(from.c_str(), temporary.c_str()) != 0) return false;
+  if (::rename(temporary.c_str(), to.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
   }
-  UpdateStepOutcome outcome = applyStagedExecutable(exePath, stagedPathLinux(exePath));
-  if (outcome.kind == UpdateStepOutcome::Kind::NothingStaged) return 0;
+  return true;
+}
+
+// The marker of a pending update holds the new executable's inode number,
+// so that it only ever speaks of the file it was written for.
+std::string inodeOf(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 ? std::to_string(st.st_ino) : "";
+}
+
+bool isOwnRegularFile(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// The start after an update did not reach READY: the previous executable
+// goes back, the failed one is set aside.
+void rollBack(const std::string& exePath, const std::string& stagedPath, const ServiceEnd& end,
+              std::vector<std::string>& lines) {
+  const std::string previous = previousPathOf(exePath);
+  const std::string why = "SERVICE_RESULT=" + end.result + (end.exitStatus.empty() ? "" : ", EXIT_STATUS=" + end.exitStatus);
+  if (!isOwnRegularFile(previous)) {
+    lines.push_back("A nova versão do serviço não ficou pronta no primeiro início (" + why +
+                    "), e não há versão anterior para restaurar em \"" + previous + "\"");
+    return;
+  }
+  const std::string rejected = rejectedPathOf(stagedPath);
+  if (!copyNameOnto(exePath, rejected) || ::rename(previous.c_str(), exePath.c_str()) != 0) {
+    lines.push_back("Erro ao restaurar a versão anterior do serviço! Erro: " + errnoText());
+    return;
+  }
+  lines.push_back("A nova versão do serviço não ficou pronta no primeiro início (" + why +
+                  "): versão anterior restaurada; a nova foi guardada como \"" + rejected + "\"");
+}
+
+void applyStaged(const std::string& exePath, const std::string& stagedPath,
+                 const std::optional<platform::Account>& serviceUser, std::vector<std::string>& lines) {
+  switch (platform::entryKindAt(stagedPath)) {
+    case platform::EntryKind::Missing: return;
+    case platform::EntryKind::Other:
+      lines.push_back("Nova versão do serviço ignorada: \"" + stagedPath + "\" não é um arquivo comum");
+      return;
+    case platform::EntryKind::RegularFile: break;
+  }
+  StagedCheck check{exePath, stagedPath, ::geteuid(), serviceUser};
+  if (auto problem = stagedExecutableProblem(check)) {
+    lines.push_back(rejectedLine(stagedPath, *problem, setAside(stagedPath)));
+    return;
+  }
+  lines.push_back("Existe uma nova versão do serviço");
+  const std::string marker = pendingMarkerOf(exePath);
+  platform::AtomicWriteOptions options;
+  options.mode = 0600;
+  options.sync = true;
   try {
-    actAsServiceAccount(basePath);
+    platform::writeFileAtomically(marker, {inodeOf(stagedPath) + "\n"}, options);
+  } catch (const std::exception& e) {
+    lines.push_back(std::string("Erro ao tentar atualizar a versão do serviço! Erro: ") + e.what());
+    lines.push_back("Serviço atualizado!");
+    return;
+  }
+  if (!copyNameOnto(exePath, previousPathOf(exePath)) || ::rename(stagedPath.c_str(), exePath.c_str()) != 0) {
+    lines.push_back("Erro ao tentar atualizar a versão do serviço! Erro: " + errnoText());
+    ::unlink(marker.c_str());
+  } else {
+    ::unlink((platform::folderOf(exePath) + "updateAut.sh").c_str());  // a link there is removed, never followed
+  }
+  lines.push_back("Serviço atualizado!");
+}
+
+// Writes the lines through the service log, as the service's user.
+int writeAsServiceUser(const std::string& exePath, const EnvironmentSettings& settings,
+                       const std::vector<std::string>& lines) {
+  if (lines.empty()) return 0;
+  try {
+    actAsServiceAccount(platform::folderOf(exePath));
   } catch (const std::exception& e) {
     std::cerr << "Error: " << e.what() << '\n';
     return 1;
   }
   echoLogToStderr();
   global = std::make_unique<TGlobal>(exePath, settings);
-  switch (outcome.kind) {
-    case UpdateStepOutcome::Kind::Ignored: writeLog(outcome.detail); break;
-    case UpdateStepOutcome::Kind::Moved:
-    case UpdateStepOutcome::Kind::Failed:
-      writeLog("Existe uma nova versão do serviço");
-      if (outcome.kind == UpdateStepOutcome::Kind::Failed)
-        writeLog("Erro ao tentar atualizar a versão do serviço! Erro: " + outcome.detail);
-      writeLog("Serviço atualizado!");
-      break;
-    case UpdateStepOutcome::Kind::NothingStaged: break;
-  }
+  for (const std::string& line : lines) writeLog(line);
   return 0;
+}
+
+std::optional<platform::Account> serviceUserForChecks(const std::string& basePath) {
+  if (::geteuid() != 0) return std::nullopt;
+  try {
+    return serviceAccount(basePath);
+  } catch (const std::exception&) {
+    return std::nullopt;  // no Logs/: the check runs as the folder's owner
+  }
+}
+
+bool refuseUnlessOwner(const std::string& basePath) {
+  if (platform::ownedByThisProcess(basePath)) return false;
+  std::cerr << "Refused: only the owner of " << basePath << " changes the executable there.\n";
+  return true;
+}
+
+}  // namespace
+
+std::string previousPathOf(const std::string& exePath) { return exePath + ".old"; }
+std::string pendingMarkerOf(const std::string& exePath) { return exePath + ".pending"; }
+
+std::vector<std::string> runStopStepOnFiles(const std::string& exePath, const ServiceEnd& end,
+                                            const std::optional<platform::Account>& serviceUser) {
+  std::vector<std::string> lines;
+  const std::string stagedPath = stagedPathLinux(exePath);
+  const std::string marker = pendingMarkerOf(exePath);
+  if (isOwnRegularFile(marker)) {
+    std::string pendingInode;
+    try {
+      pendingInode = platform::readFile(marker);
+    } catch (const std::exception&) {
+    }
+    const bool forThisExecutable = pendingInode == inodeOf(exePath) + "\n";
+    if (forThisExecutable && end.failed()) rollBack(exePath, stagedPath, end, lines);
+    // A stop before the first start ended keeps the update pending.
+    if (!forThisExecutable || end.failed()) ::unlink(marker.c_str());
+  }
+  applyStaged(exePath, stagedPath, serviceUser, lines);
+  return lines;
+}
+
+int runUpdateStep(const EnvironmentSettings& settings) {
+  const std::string exePath = platform::executablePath();
+  const std::string basePath = platform::folderOf(exePath);
+  if (refuseUnlessOwner(basePath)) return 1;
+  ServiceEnd end{environment("SERVICE_RESULT"), environment("EXIT_CODE"), environment("EXIT_STATUS")};
+  return writeAsServiceUser(exePath, settings, runStopStepOnFiles(exePath, end, serviceUserForChecks(basePath)));
+}
+
+int runConfirmStep(const EnvironmentSettings& settings) {
+  const std::string exePath = platform::executablePath();
+  const std::string basePath = platform::folderOf(exePath);
+  if (refuseUnlessOwner(basePath)) return 1;
+  const std::string marker = pendingMarkerOf(exePath);
+  if (!isOwnRegularFile(marker)) return 0;
+  if (::unlink(marker.c_str()) != 0) {
+    std::cerr << "Error: cannot remove " << marker << ": " << errnoText() << '\n';
+    return 0;  // the next failed stop would roll back; the start itself succeeded
+  }
+  return writeAsServiceUser(exePath, settings, {"Nova versão do serviço confirmada: pronta no primeiro início"});
 }

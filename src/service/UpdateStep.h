@@ -1,34 +1,59 @@
 #pragma once
-// The unit's stop step for an installation whose folder is root's while the
-// service runs as another user (the package's layout).
+// The unit's steps around a self-update, for an installation whose folder is
+// root's while the service runs as another user (the package's layout).
 //
 // That user cannot replace the executable, so root places a staged
-// executable and this step, run by systemd as root once the service process
-// has ended (ExecStopPost=+), moves it onto the executable. It takes nothing
-// from a place another user can write: the program's own footing is checked
-// first (main), and only a staged regular file that root alone can change
-// is moved. The log lines are those of the service's own update, in the
-// same order, written as the service's user once the move is done: "Existe
-// uma nova versão do serviço", the move, a left-over update script deleted,
-// "Serviço atualizado!".
+// executable and systemd runs these steps as root (ExecStopPost=+,
+// ExecStartPost=+), from root's own files only (main checks the program's
+// footing first):
+//
+//   --apply-update    once the service process has ended. First, when the
+//                     start after an update failed before the service was
+//                     ready ($SERVICE_RESULT not "success" while the update
+//                     is pending), the previous executable is put back and
+//                     the failed one set aside; Restart= then starts the
+//                     previous one again. Then a staged file, if any, is
+//                     checked (service/StagedCheck.h): refused, it is set
+//                     aside; accepted, the executable is kept as
+//                     "zurivezazoro.old" and the staged file moved onto it,
+//                     by renames, so the executable's name always holds a
+//                     whole executable, and the update is marked pending.
+//   --confirm-update  once the service reported READY: the pending update
+//                     is kept for good.
+//
+// The log lines are written as the service's user once the files are in
+// place; an applied update has the service's own lines, in their order:
+// "Existe uma nova versão do serviço", "Serviço atualizado!".
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "config/EnvironmentSettings.h"
+#include "platform/AccountSwitch.h"
 
 inline constexpr const char* kUpdateStepSwitch = "--apply-update";
+inline constexpr const char* kConfirmStepSwitch = "--confirm-update";
 
-// What became of the staged file.
-struct UpdateStepOutcome {
-  enum class Kind { NothingStaged, Ignored, Moved, Failed } kind = Kind::NothingStaged;
-  std::string detail;  // the log line for Ignored, the error for Failed
+// The names beside the executable.
+std::string previousPathOf(const std::string& exePath);  // "<exe>.old"
+std::string pendingMarkerOf(const std::string& exePath);  // "<exe>.pending"
+
+// The service's end as systemd reports it to a stop step.
+struct ServiceEnd {
+  std::string result;      // $SERVICE_RESULT ("success", "exit-code", "signal", "timeout", ...)
+  std::string exitCode;    // $EXIT_CODE
+  std::string exitStatus;  // $EXIT_STATUS
+  bool failed() const { return !result.empty() && result != "success"; }
 };
 
-// Moves the staged file at `newExePath` onto `exePath` when it is a regular
-// file owned by this process's user and writable by nobody else; keeps the
-// executable's access rights; deletes "updateAut.sh" beside it.
-UpdateStepOutcome applyStagedExecutable(const std::string& exePath, const std::string& newExePath);
+// What the stop step does with the files, as the folder's owner; returns
+// the log lines to write, in order. `serviceUser` is the account the staged
+// file's --version runs as (when the caller is root).
+std::vector<std::string> runStopStepOnFiles(const std::string& exePath, const ServiceEnd& end,
+                                            const std::optional<platform::Account>& serviceUser);
 
-// The step as the program runs it: the move as the folder's owner, then the
-// log lines as the service's user. Exit status 0 unless the step could not
-// run at all (not the folder's owner, the service's user unusable).
+// The steps as the program runs them: the files as the folder's owner, then
+// the log lines as the service's user. Exit status 0 unless the step could
+// not run at all (not the folder's owner, the service's user unusable).
 int runUpdateStep(const EnvironmentSettings& settings);
+int runConfirmStep(const EnvironmentSettings& settings);

@@ -25,6 +25,7 @@
 #include "service/UGlobal.h"
 #include "service/UPrincipal.h"
 #include "service/UpdateStep.h"
+#include "service/Version.h"
 #include "web/PostCommand.h"
 
 int main(int argc, char** argv) {
@@ -52,6 +53,13 @@ int main(int argc, char** argv) {
       return servicefw::kExitFailure;
     }
   }
+  // The version needs nothing else: no configuration, no database.
+  if (!args.empty() && args[0] == kVersionSwitch) {
+    if (args.size() != 1) return 2;
+    std::cout << versionLine() << std::endl;
+    return std::cout ? 0 : servicefw::kExitFailure;
+  }
+
   // The environment is read here, once, and handed down from here; a value
   // that cannot be taken stops the start with its reason.
   EnvironmentSettings settings;
@@ -83,6 +91,7 @@ int main(int argc, char** argv) {
   const bool installing = switches.install || switches.uninstall;
   try {
     if (!args.empty() && args[0] == kUpdateStepSwitch) return args.size() == 1 ? runUpdateStep(settings) : 2;
+    if (!args.empty() && args[0] == kConfirmStepSwitch) return args.size() == 1 ? runConfirmStep(settings) : 2;
     if (!args.empty() && args[0] == kPrepareEngineSwitch) {
       if (args.size() != 1) return 2;
       prepareEngineFolder(basePath, serviceAccount(basePath));

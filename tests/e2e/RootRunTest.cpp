@@ -155,7 +155,9 @@ TEST_F(RootRun, InstallRunsTheServiceAsTheOwnerOfLogs) {
   ASSERT_EQ(folder.run({"/install", "/silent"}).exitCode, 0);
   std::string text = testing_support::readBytes(folder.unitFolder() + "KorvatoZurivezazoro.service");
   EXPECT_TRUE(contains(text, "\nUser=" + userName + "\nGroup=" + groupName + "\n")) << text;
-  EXPECT_TRUE(contains(text, "\nExecStopPost=+\"" + folder.exe() + "\" --apply-update\n")) << text;
+  EXPECT_TRUE(contains(text, "\nExecStartPost=+\"" + folder.exe() + "\" --confirm-update\nExecStopPost=+\"" +
+                                folder.exe() + "\" --apply-update\n"))
+      << text;
   EXPECT_EQ(ownerOf(folder.path("firebird/lock")), other);
   EXPECT_EQ(ownerOf(folder.path("firebird")), 0u);
   ASSERT_EQ(folder.run({"/uninstall", "/silent"}).exitCode, 0);
@@ -168,45 +170,104 @@ TEST_F(RootRun, InstallRunsTheServiceAsTheOwnerOfLogs) {
   EXPECT_FALSE(contains(text, "ExecStopPost=")) << text;
 }
 
-// The stop step moves only a staged file that root alone can change, and
-// writes the log lines as the service's user.
-TEST_F(RootRun, StopStepAppliesOnlyRootsStagedFile) {
+// The stop step moves only a staged file that root alone can change and that
+// runs here, answering --version; anything else is set aside. The log lines
+// are written as the service's user.
+TEST_F(RootRun, StopStepChecksTheStagedFileFirst) {
   giveToServiceUser("Logs");
   const std::string staged = folder.path("zurivezazoro.new");
+  const std::string rejected = staged + ".rejected";
   const std::string original = testing_support::readBytes(folder.exe());
+  std::string otherMachine = original;
+  otherMachine[18] = '\xB7';  // e_machine: AArch64
+  otherMachine[19] = 0;
   struct Case {
     std::string name;
+    std::string bytes;
     uid_t owner;
     mode_t mode;
-    std::string line;  // the newest log line
-    bool moved;
+    std::string why;  // "" for an applied update
   };
   const Case cases[] = {
-      {"another user's file", other, 0755, "Nova versão do serviço ignorada: \"" + staged + "\" pertence a nobody", false},
-      {"writable by others", 0, 0757, "Nova versão do serviço ignorada: \"" + staged + "\" pode ser alterado por outros usuários",
-       false},
-      {"root's alone", 0, 0700, "Serviço atualizado!", true},
+      {"another user's file", original + "1", other, 0755, "pertence a nobody"},
+      {"writable by others", original + "2", 0, 0757, "pode ser alterado por outros usuários"},
+      {"a truncated copy", original.substr(0, 200000), 0, 0755, "terminou com o sinal"},
+      {"a script", "#!/bin/sh\necho zurivezazoro 9\n", 0, 0755, "não é um executável ELF"},
+      {"a program for another machine", otherMachine, 0, 0755, "é um executável para outra máquina"},
+      {"a program that fails its --version", testing_support::readBytes("/bin/false"), 0, 0755,
+       "respondeu a --version com o código 1"},
+      {"a program that answers another version", testing_support::readBytes("/bin/true"), 0, 0755,
+       "não respondeu a --version com a sua versão"},
+      {"root's alone, running here", original + "3", 0, 0700, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bytes = original + c.name;  // still the program: bytes after its image change nothing
-    testing_support::writeBytes(staged, bytes);
+    const std::string before = testing_support::readBytes(folder.exe());
+    testing_support::writeBytes(staged, c.bytes);
     ::chown(staged.c_str(), c.owner, 0);
     ::chmod(staged.c_str(), c.mode);
     RunResult r = folder.run({"--apply-update"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     auto messages = folder.logMessages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_TRUE(messages[0].starts_with(c.line)) << messages[0];
-    EXPECT_EQ(testing_support::readBytes(folder.exe()) == bytes, c.moved);
-    EXPECT_EQ(fs::exists(staged), !c.moved);
-    if (c.moved) {
+    EXPECT_FALSE(fs::exists(staged));
+    if (c.why.empty()) {
+      ASSERT_GE(messages.size(), 2u);
+      EXPECT_EQ(messages[0], "Serviço atualizado!");
       EXPECT_EQ(messages[1], "Existe uma nova versão do serviço");
+      EXPECT_TRUE(testing_support::readBytes(folder.exe()) == c.bytes);
+      EXPECT_TRUE(testing_support::readBytes(folder.exe() + ".old") == before) << "the previous one is kept";
       EXPECT_EQ(fs::status(folder.exe()).permissions(), fs::perms(0755)) << "the executable keeps its rights";
+      EXPECT_TRUE(fs::exists(folder.exe() + ".pending"));
+    } else {
+      EXPECT_TRUE(messages[0].starts_with("Nova versão do serviço recusada: \"" + staged + "\" " + c.why)) << messages[0];
+      EXPECT_TRUE(messages[0].ends_with("guardada como \"" + rejected + "\"")) << messages[0];
+      EXPECT_TRUE(testing_support::readBytes(rejected) == c.bytes);
+      EXPECT_TRUE(testing_support::readBytes(folder.exe()) == before) << "the executable is untouched";
     }
     EXPECT_EQ(ownerOf(folder.path("Logs/zurivezazoro.txt")), other);
   }
-  EXPECT_EQ(folder.run({"--help"}).exitCode, 0) << "the moved file runs";
+  RunResult version = folder.run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.out.starts_with("zurivezazoro ")) << version.out;
+}
+
+// A new executable whose first start ends before READY is replaced by the
+// previous one at the stop; one that reached READY (the start step
+// confirmed it) is kept, whatever later stops report.
+TEST_F(RootRun, FailedFirstStartRollsBackConfirmedOneStays) {
+  giveToServiceUser("Logs");
+  const std::string staged = folder.path("zurivezazoro.new");
+  const std::string good = testing_support::readBytes(folder.exe());
+  auto stage = [&](const std::string& bytes) {
+    testing_support::writeBytes(staged, bytes);
+    ::chmod(staged.c_str(), 0755);
+    ASSERT_EQ(folder.run({"--apply-update"}, {{"SERVICE_RESULT", "success"}}).exitCode, 0);
+    ASSERT_TRUE(testing_support::readBytes(folder.exe()) == bytes);
+  };
+  for (const std::string suffix : {"first failing update", "second failing update"}) {
+    SCOPED_TRACE(suffix);
+    stage(good + suffix);
+    // The first start failed: the stop step puts the previous one back.
+    RunResult stop = folder.run({"--apply-update"}, {{"SERVICE_RESULT", "exit-code"}, {"EXIT_STATUS", "1"}});
+    EXPECT_EQ(stop.exitCode, 0) << stop.err;
+    EXPECT_TRUE(testing_support::readBytes(folder.exe()) == good) << "the last good one runs again";
+    EXPECT_TRUE(testing_support::readBytes(staged + ".rejected") == good + suffix);
+    EXPECT_FALSE(fs::exists(folder.exe() + ".pending"));
+    EXPECT_EQ(folder.logMessages().front(),
+              "A nova versão do serviço não ficou pronta no primeiro início (SERVICE_RESULT=exit-code, "
+              "EXIT_STATUS=1): versão anterior restaurada; a nova foi guardada como \"" + staged + ".rejected\"");
+    // A later failure of the good one changes nothing.
+    ASSERT_EQ(folder.run({"--apply-update"}, {{"SERVICE_RESULT", "signal"}}).exitCode, 0);
+    EXPECT_TRUE(testing_support::readBytes(folder.exe()) == good);
+  }
+  const std::string confirmed = good + "confirmed update";
+  stage(confirmed);
+  ASSERT_EQ(folder.run({"--confirm-update"}).exitCode, 0);
+  EXPECT_EQ(folder.logMessages().front(), "Nova versão do serviço confirmada: pronta no primeiro início");
+  EXPECT_FALSE(fs::exists(folder.exe() + ".pending"));
+  ASSERT_EQ(folder.run({"--apply-update"}, {{"SERVICE_RESULT", "exit-code"}}).exitCode, 0);
+  EXPECT_TRUE(testing_support::readBytes(folder.exe()) == confirmed) << "a confirmed update stays";
 }
 
 }  // namespace

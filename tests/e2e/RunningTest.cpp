@@ -139,7 +139,8 @@ TEST(Running, StopRightAfterExecEndsInOrderOrBeforeAnyLine) {
 TEST(Running, StagedExecutableReplacesTheStoppedService) {
   RunningService service;
   ASSERT_TRUE(service.startRunning()) << service.folder.err();
-  const std::string newVersion = "#!/bin/sh\necho nova versão\n";
+  // The built program with bytes after its image: still a program that runs.
+  const std::string newVersion = testing_support::readBytes(service.folder.exe()) + "nova versão";
   service.folder.writeFile("zurivezazoro.new", newVersion);
 
   service.process->signal(SIGTERM);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "e2e/ServiceFolder.h"
 
@@ -13,19 +17,22 @@ namespace {
 
 const std::string kNewVersion = "#!/bin/sh\necho nova versão\n";
 
+// The built program with bytes after its image: a new executable that runs.
+std::string newBuild(const ServiceFolder& folder, const std::string& mark) {
+  return testing_support::readBytes(folder.exe()) + mark;
+}
+
 TEST(StagedExecutable, ReplacesTheExecutableAfterTheRun) {
-  struct Run {
-    std::string folderName;
-    std::vector<std::string> args;
-  };
-  const Run runs[] = {{"Serviço d'Água \"novo\" $HOME", {}}, {"Serviço com espaço", {}}};
-  for (const auto& [folderName, args] : runs) {
+  for (const std::string folderName : {"Serviço d'Água \"novo\" $HOME", "Serviço com espaço"}) {
     SCOPED_TRACE(folderName);
     ServiceFolder folder(folderName);
-    folder.writeFile("zurivezazoro.new", kNewVersion);
+    const std::string before = testing_support::readBytes(folder.exe());
+    const std::string staged = newBuild(folder, "nova versão");
+    folder.writeFile("zurivezazoro.new", staged);
+    ::chmod(folder.path("zurivezazoro.new").c_str(), 0700);
     folder.writeFile("updateAut.sh", "echo an older script\n");
 
-    folder.run(args);
+    folder.run();
     auto messages = folder.logMessages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[0], "Serviço atualizado!");
@@ -35,10 +42,58 @@ TEST(StagedExecutable, ReplacesTheExecutableAfterTheRun) {
         [&] { return !std::filesystem::exists(folder.path("zurivezazoro.new")) &&
                      !std::filesystem::exists(folder.path("updateAut.sh")); },
         kTimeout));
-    EXPECT_TRUE(testing_support::readBytes(folder.exe()) == kNewVersion) << "the executable was not replaced";
-    auto replaced = folder.run({"--any"});
+    EXPECT_TRUE(testing_support::readBytes(folder.exe()) == staged) << "the executable was not replaced";
+    EXPECT_TRUE(testing_support::readBytes(folder.exe() + ".old") == before) << "the previous one is kept";
+    EXPECT_EQ(std::filesystem::status(folder.exe()).permissions(), std::filesystem::perms(0755));
+    auto replaced = folder.run({"--version"});
     EXPECT_EQ(replaced.exitCode, 0);
-    EXPECT_EQ(replaced.out, "nova versão\n");
+    EXPECT_TRUE(replaced.out.starts_with("zurivezazoro ")) << replaced.out;
+  }
+}
+
+// The service's own update checks the staged file as the stop step does:
+// one that does not run here is set aside, the executable stays.
+TEST(StagedExecutable, OneThatDoesNotRunIsSetAside) {
+  ServiceFolder folder;
+  const std::string before = testing_support::readBytes(folder.exe());
+  folder.writeFile("zurivezazoro.new", kNewVersion);
+  folder.run();
+  const std::string staged = folder.path("zurivezazoro.new");
+  EXPECT_EQ(folder.logMessages().front(), "Nova versão do serviço recusada: \"" + staged +
+                                              "\" não é um executável ELF (ou está incompleto); guardada como \"" +
+                                              staged + ".rejected\"");
+  EXPECT_FALSE(std::filesystem::exists(folder.path("updateAut.sh")));
+  EXPECT_TRUE(testing_support::readBytes(staged + ".rejected") == kNewVersion);
+  EXPECT_TRUE(testing_support::readBytes(folder.exe()) == before);
+}
+
+// Killed at any moment of the stop step, the executable's name holds either
+// the old or the new executable, whole; so does the name of the previous one.
+TEST(StagedExecutable, KilledStopStepLeavesAWholeExecutable) {
+  ServiceFolder folder;
+  const std::string first = testing_support::readBytes(folder.exe());
+  std::string previous = first, older = first;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const std::string staged = first + "round " + std::to_string(round);
+    folder.writeFile("zurivezazoro.new", staged);
+    ::chmod(folder.path("zurivezazoro.new").c_str(), 0755);
+    auto step = folder.start({"--apply-update"});
+    std::this_thread::sleep_for(std::chrono::microseconds(round * 1500));
+    step->signal(SIGKILL);
+    step->waitExit(kTimeout);
+    const std::string now = testing_support::readBytes(folder.exe());
+    ASSERT_TRUE(now == previous || now == staged) << "the executable is neither the old nor the new one";
+    if (std::filesystem::exists(folder.exe() + ".old")) {
+      const std::string kept = testing_support::readBytes(folder.exe() + ".old");
+      EXPECT_TRUE(kept == previous || kept == older) << "the previous executable is not whole";
+    }
+    if (now == staged) {
+      older = previous;
+      previous = staged;
+    }
+    std::filesystem::remove(folder.path("zurivezazoro.new"));
+    std::filesystem::remove(folder.path("zurivezazoro.new.rejected"));
   }
 }
 

@@ -16,6 +16,7 @@ ServiceSettings serviceSettings() {
   settings.name = "KorvatoZurivezazoro";
   settings.displayName = "Korvato (Zurivezazoro)";
   settings.accountFolder = "Logs";
+  settings.rootStartStep = "--confirm-update";
   settings.rootStopStep = "--apply-update";
   return settings;
 }
@@ -70,6 +71,7 @@ TEST(UnitFile, PackagedUnitIsTheInstalledOne) {
   std::string packaged = testing_support::readBytes(testing_support::buildPath("packaging/KorvatoZurivezazoro.service"));
   EXPECT_EQ(packaged, unitFileText(kSettings, "/opt/korvato/zurivezazoro", UnitAccount{"korvato", "korvato"}, true));
   EXPECT_TRUE(hasLine(packaged, "ExecStopPost=+\"/opt/korvato/zurivezazoro\" --apply-update")) << packaged;
+  EXPECT_TRUE(hasLine(packaged, "ExecStartPost=+\"/opt/korvato/zurivezazoro\" --confirm-update")) << packaged;
 }
 
 // The unit as systemd itself reads it (systemd-analyze needs no running

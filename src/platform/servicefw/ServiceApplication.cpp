@@ -142,8 +142,8 @@ int ServiceApplication::install(Service& service, bool silent) {
                       std::string exe = platform::executablePath();
                       std::string folder = platform::folderOf(exe);
                       std::optional<UnitAccount> account = folderOwnerAccount(folder + settings_.accountFolder);
-                      bool rootStopStep = account && !folderOwnerAccount(folder) && !settings_.rootStopStep.empty();
-                      installUnit(location, unitFileText(settings_, exe, account, rootStopStep));
+                      bool rootSteps = account && !folderOwnerAccount(folder);
+                      installUnit(location, unitFileText(settings_, exe, account, rootSteps));
                     }))
     return kExitFailure;
   if (!runHandler(settings_, "after install", [&] { service.onAfterInstall(); })) {

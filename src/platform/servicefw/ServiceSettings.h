@@ -16,10 +16,12 @@ struct ServiceSettings {
   // The folder, beside the executable, whose owner the unit runs the service
   // as (empty: the executable's folder itself).
   std::string accountFolder{};
-  // Arguments of the executable for the unit's stop step, which runs as
-  // root once the service process has ended (ExecStopPost=+). Only a unit
-  // whose executable's folder is root's while the service runs as another
-  // user gets it: that user cannot change the folder, root can. Empty: none.
+  // Arguments of the executable for the unit's root steps: once the service
+  // reported ready (ExecStartPost=+) and once its process has ended
+  // (ExecStopPost=+). Only a unit whose executable's folder is root's while
+  // the service runs as another user gets them: that user cannot change the
+  // folder, root can. Empty: none.
+  std::string rootStartStep{};
   std::string rootStopStep{};
 };
 

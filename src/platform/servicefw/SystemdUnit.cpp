@@ -95,7 +95,7 @@ UnitLocation unitLocation(const ServiceSettings& settings) {
 }
 
 std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath,
-                         const std::optional<UnitAccount>& account, bool rootStopStep) {
+                         const std::optional<UnitAccount>& account, bool rootSteps_) {
   // systemd reads unit files as UTF-8 and refuses a unit whose path is not.
   if (!platform::isValidUtf8(executablePath))
     throw InstallError("the executable path is not valid UTF-8, which a systemd unit cannot hold");
@@ -113,13 +113,18 @@ std::string unitFileText(const ServiceSettings& settings, const std::string& exe
     }
     accountLines = "User=" + escapeSpecifiers(account->user) + "\nGroup=" + escapeSpecifiers(account->group) + "\n";
   }
-  std::string stopStep = "# No stop step: the service's user owns its folder and updates it itself.\n";
-  if (rootStopStep) {
-    rejectControlCharacters(settings.rootStopStep, "the stop step");
-    stopStep = "ExecStopPost=+" + execWord(executablePath) + " " + escapeSpecifiers(settings.rootStopStep) + "\n";
+  std::string rootSteps = "# No root steps: the service's user owns its folder and updates it itself.\n";
+  if (rootSteps_) {
+    rootSteps.clear();
+    for (const auto& [setting, arguments] : {std::pair{"ExecStartPost", settings.rootStartStep},
+                                             std::pair{"ExecStopPost", settings.rootStopStep}}) {
+      if (arguments.empty()) continue;
+      rejectControlCharacters(arguments, "a root step");
+      rootSteps += std::string(setting) + "=+" + execWord(executablePath) + " " + escapeSpecifiers(arguments) + "\n";
+    }
   }
   return fillUnitTemplate(kUnitTemplate, {
-      {"STOP_STEP", stopStep},
+      {"ROOT_STEPS", rootSteps},
       {"DESCRIPTION", escapeSpecifiers(settings.displayName)},
       {"EXEC_START", execWord(executablePath)},
       {"FOLDER", escapeSpecifiers(folder)},

@@ -38,12 +38,12 @@ UnitLocation unitLocation(const ServiceSettings& settings);
 // but for the executable's folder, which also holds the embedded database
 // engine's lock folder. KillMode=process: at a stop only the service process
 // gets the signal, so a detached helper it started at its end (the update
-// script) is not killed with it. With `rootStopStep`, the executable runs
-// with the settings' stop-step arguments as root once the service process
-// has ended. Throws InstallError for a path that a unit file cannot hold
+// script) is not killed with it. With `rootSteps`, the executable runs with
+// the settings' root-step arguments as root once the service is ready and
+// once its process has ended. Throws InstallError for a path that a unit file cannot hold
 // (bytes that are not UTF-8, control characters, quotes, backslashes, "$").
 std::string unitFileText(const ServiceSettings& settings, const std::string& executablePath,
-                         const std::optional<UnitAccount>& account = std::nullopt, bool rootStopStep = false);
+                         const std::optional<UnitAccount>& account = std::nullopt, bool rootSteps = false);
 
 // Writes the unit file (never over an existing one: that is an error) and
 // enables the unit where systemctl applies. On failure nothing stays
