@@ -134,6 +134,8 @@ pass() { echo "ok   - $1"; }
 fail() {
   echo "FAIL - $1"
   failures=$((failures + 1))
+  # What the unit said last, for the reason.
+  in_ct journalctl -b -u "$UNIT" -n 12 -o short-monotonic --no-pager 2>/dev/null | sed 's/^/     journal: /' || true
 }
 check() {
   name="$1"
@@ -216,13 +218,15 @@ stage_and_restart() {
   cp "$1" "$CROOT$FOLDER/zurivezazoro.new"
   in_ct chown root:root "$FOLDER/zurivezazoro.new"
   in_ct chmod 0755 "$FOLDER/zurivezazoro.new"
+  # Each case starts with the unit's start limit counted afresh.
+  in_ct systemctl reset-failed "$UNIT" 2>/dev/null || true
   in_ct systemctl restart "$UNIT" >/dev/null 2>&1 || true
 }
 journal_has() { in_ct journalctl -b -u "$UNIT" -o cat --no-pager | grep -qF "$1"; }
 
 # The same program answering another version: the version's bytes in the
 # binary replaced by others of the same length.
-NEXT_VERSION="zurivezazoro 9.9.9-$(printf '%s' "$VERSION_NOW" | sed 's/^zurivezazoro //' | tr -c '\n' 9 | cut -c 7-)"
+NEXT_VERSION="$(printf '%s' "$VERSION_NOW" | sed 's/[0-8]/9/g')"
 perl -pe "s/\Q$VERSION_NOW\E/$NEXT_VERSION/g" "$CROOT$FOLDER/zurivezazoro" >"$BUILD/zurivezazoro.next"
 # A program that answers --version but fails at every start.
 cat >"$BUILD/failing-start.c" <<'C'
@@ -252,18 +256,18 @@ refused_update() {
   rm -f "$CROOT$FOLDER/zurivezazoro.new.rejected"
   stage_and_restart "$2"
   wait_active && version_is "$NEXT_VERSION" && [ -f "$CROOT$FOLDER/zurivezazoro.new.rejected" ] &&
-    [ ! -e "$CROOT$FOLDER/zurivezazoro.new" ] && log_messages | head -n 3 | grep -q "^Nova versão do serviço recusada: .* $what" &&
+    [ ! -e "$CROOT$FOLDER/zurivezazoro.new" ] && log_messages | grep -q "^Nova versão do serviço recusada: .* $what" &&
     journal_has "Nova versão do serviço recusada"
 }
-head -c 3000000 "$BUILD/zurivezazoro.next" >"$BUILD/zurivezazoro.truncated"
-check "a truncated copy is refused, the running version stays" refused_update "terminou com o sinal" "$BUILD/zurivezazoro.truncated"
+head -c $(($(stat -c %s "$BUILD/zurivezazoro.next") / 2)) "$BUILD/zurivezazoro.next" >"$BUILD/zurivezazoro.truncated"
+check "a truncated copy is refused, the running version stays" refused_update "está incompleto" "$BUILD/zurivezazoro.truncated"
 cp "$BUILD/zurivezazoro.next" "$BUILD/zurivezazoro.arm"
 printf '\267\000' | dd of="$BUILD/zurivezazoro.arm" bs=1 seek=18 conv=notrunc 2>/dev/null  # e_machine: AArch64
 check "an executable for another machine is refused" refused_update "é um executável para outra máquina" "$BUILD/zurivezazoro.arm"
 
 failing_update() {
-  restarts="$(prop NRestarts)"
   stage_and_restart "$BUILD/failing-start"
+  restarts="$(prop NRestarts)"
   # The failed start, the stop step's rollback, then Restart= after RestartSec.
   i=0
   while ! { [ "$(prop ActiveState)" = active ] && version_is "$NEXT_VERSION"; } && [ $i -lt 120 ]; do

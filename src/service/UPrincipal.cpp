@@ -23,6 +23,7 @@ servicefw::ServiceSettings TKorvatoZurivezazoro::settings(const EnvironmentSetti
   settings.accountFolder = "Logs";
   settings.rootStartStep = kConfirmStepSwitch;
   settings.rootStopStep = kUpdateStepSwitch;
+  settings.rootStepProgram = kUpdateProgramName;
   return settings;
 }
 

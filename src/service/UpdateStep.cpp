@@ -162,16 +162,14 @@ std::vector<std::string> runStopStepOnFiles(const std::string& exePath, const Se
   return lines;
 }
 
-int runUpdateStep(const EnvironmentSettings& settings) {
-  const std::string exePath = platform::executablePath();
+int runUpdateStep(const std::string& exePath, const EnvironmentSettings& settings) {
   const std::string basePath = platform::folderOf(exePath);
   if (refuseUnlessOwner(basePath)) return 1;
   ServiceEnd end{environment("SERVICE_RESULT"), environment("EXIT_CODE"), environment("EXIT_STATUS")};
   return writeAsServiceUser(exePath, settings, runStopStepOnFiles(exePath, end, serviceUserForChecks(basePath)));
 }
 
-int runConfirmStep(const EnvironmentSettings& settings) {
-  const std::string exePath = platform::executablePath();
+int runConfirmStep(const std::string& exePath, const EnvironmentSettings& settings) {
   const std::string basePath = platform::folderOf(exePath);
   if (refuseUnlessOwner(basePath)) return 1;
   const std::string marker = pendingMarkerOf(exePath);
@@ -181,4 +179,12 @@ int runConfirmStep(const EnvironmentSettings& settings) {
     return 0;  // the next failed stop would roll back; the start itself succeeded
   }
   return writeAsServiceUser(exePath, settings, {"Nova versão do serviço confirmada: pronta no primeiro início"});
+}
+
+void installUpdateProgram(const std::string& basePath) {
+  platform::AtomicWriteOptions options;
+  options.mode = 0755;
+  options.exactMode = true;
+  options.sync = true;
+  platform::writeFileAtomically(basePath + kUpdateProgramName, {platform::readFile(platform::executablePath())}, options);
 }

@@ -33,6 +33,11 @@
 
 inline constexpr const char* kUpdateStepSwitch = "--apply-update";
 inline constexpr const char* kConfirmStepSwitch = "--confirm-update";
+// The copy of the program beside the executable that the unit runs these
+// steps with (the package installs it; -install copies itself there): a
+// self-update replaces the executable, never this copy, so a new executable
+// that cannot even start does not take its own rollback down with it.
+inline constexpr const char* kUpdateProgramName = "zurivezazoro-update";
 
 // The names beside the executable.
 std::string previousPathOf(const std::string& exePath);  // "<exe>.old"
@@ -52,8 +57,14 @@ struct ServiceEnd {
 std::vector<std::string> runStopStepOnFiles(const std::string& exePath, const ServiceEnd& end,
                                             const std::optional<platform::Account>& serviceUser);
 
-// The steps as the program runs them: the files as the folder's owner, then
-// the log lines as the service's user. Exit status 0 unless the step could
-// not run at all (not the folder's owner, the service's user unusable).
-int runUpdateStep(const EnvironmentSettings& settings);
-int runConfirmStep(const EnvironmentSettings& settings);
+// The steps as the program runs them, for the executable at `exePath` (the
+// unit names it; the program's own path without it): the files as the
+// folder's owner, then the log lines as the service's user. Exit status 0
+// unless the step could not run at all (not the folder's owner, the
+// service's user unusable).
+int runUpdateStep(const std::string& exePath, const EnvironmentSettings& settings);
+int runConfirmStep(const std::string& exePath, const EnvironmentSettings& settings);
+
+// For -install by root in a folder that is root's: copies the running
+// program to kUpdateProgramName beside it (replacing an older copy).
+void installUpdateProgram(const std::string& basePath);

@@ -2,4 +2,8 @@
 
 #include "build_settings.h"
 
-std::string versionLine() { return "zurivezazoro " ZURIVEZAZORO_VERSION; }
+namespace {
+const char kVersionText[] = "zurivezazoro " ZURIVEZAZORO_VERSION;
+}
+
+const char* versionText() { return kVersionText; }

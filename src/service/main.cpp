@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AccountSwitch.h"
 #include "platform/FileSystem.h"
 #include "config/EnvironmentSettings.h"
 #include "platform/SystemReport.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   // The version needs nothing else: no configuration, no database.
   if (!args.empty() && args[0] == kVersionSwitch) {
     if (args.size() != 1) return 2;
-    std::cout << versionLine() << std::endl;
+    std::cout << versionText() << std::endl;
     return std::cout ? 0 : servicefw::kExitFailure;
   }
 
@@ -90,8 +91,19 @@ int main(int argc, char** argv) {
   servicefw::Switches switches = servicefw::parseSwitches(args);
   const bool installing = switches.install || switches.uninstall;
   try {
-    if (!args.empty() && args[0] == kUpdateStepSwitch) return args.size() == 1 ? runUpdateStep(settings) : 2;
-    if (!args.empty() && args[0] == kConfirmStepSwitch) return args.size() == 1 ? runConfirmStep(settings) : 2;
+    // The unit's steps around a self-update name the executable they act on
+    // (they run from a copy of the program beside it); its footing counts too.
+    if (!args.empty() && (args[0] == kUpdateStepSwitch || args[0] == kConfirmStepSwitch)) {
+      if (args.size() > 2 || (args.size() == 2 && !args[1].starts_with("/"))) return 2;
+      const std::string target = args.size() == 2 ? args[1] : exePath;
+      if (::geteuid() == 0) {
+        if (auto refusal = rootFootingRefusal(target)) {
+          platform::reportToSystem(*refusal);
+          return servicefw::kExitFailure;
+        }
+      }
+      return args[0] == kUpdateStepSwitch ? runUpdateStep(target, settings) : runConfirmStep(target, settings);
+    }
     if (!args.empty() && args[0] == kPrepareEngineSwitch) {
       if (args.size() != 1) return 2;
       prepareEngineFolder(basePath, serviceAccount(basePath));
@@ -117,7 +129,21 @@ int main(int argc, char** argv) {
   // thread (the choice is made through the environment). An installation
   // made by root prepares the engine folder for the service's user.
   if (!installing) chooseDatabaseEngine(basePath);
-  if (switches.install) prepareEngineFolderForInstall(basePath);
+  if (switches.install) {
+    prepareEngineFolderForInstall(basePath);
+    // A service user other than the folder's owner gets root's update steps,
+    // which run from a copy of this program beside it.
+    if (::geteuid() == 0 && platform::ownedByThisProcess(basePath) && platform::folderExists(basePath + "Logs") &&
+        serviceAccount(basePath).uid != 0) {
+      try {
+        installUpdateProgram(basePath);
+      } catch (const std::exception& e) {
+        platform::reportToSystem(std::string("Service installation failed: cannot copy the update steps' program: ") +
+                                 e.what());
+        return servicefw::kExitFailure;
+      }
+    }
+  }
 
   // Still blocked, and no thread exists yet: every thread inherits the
   // blocked control signals, which only the framework's signal thread takes.

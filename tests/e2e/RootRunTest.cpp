@@ -155,9 +155,13 @@ TEST_F(RootRun, InstallRunsTheServiceAsTheOwnerOfLogs) {
   ASSERT_EQ(folder.run({"/install", "/silent"}).exitCode, 0);
   std::string text = testing_support::readBytes(folder.unitFolder() + "KorvatoZurivezazoro.service");
   EXPECT_TRUE(contains(text, "\nUser=" + userName + "\nGroup=" + groupName + "\n")) << text;
-  EXPECT_TRUE(contains(text, "\nExecStartPost=+\"" + folder.exe() + "\" --confirm-update\nExecStopPost=+\"" +
-                                folder.exe() + "\" --apply-update\n"))
+  const std::string steps = "\"" + folder.path("zurivezazoro-update") + "\"";
+  const std::string exe = "\"" + folder.exe() + "\"";
+  EXPECT_TRUE(contains(text, "\nExecStartPost=+" + steps + " --confirm-update " + exe + "\nExecStopPost=+" + steps +
+                                 " --apply-update " + exe + "\n"))
       << text;
+  EXPECT_TRUE(testing_support::readBytes(folder.path("zurivezazoro-update")) == testing_support::readBytes(folder.exe()));
+  EXPECT_EQ(ownerOf(folder.path("zurivezazoro-update")), 0u);
   EXPECT_EQ(ownerOf(folder.path("firebird/lock")), other);
   EXPECT_EQ(ownerOf(folder.path("firebird")), 0u);
   ASSERT_EQ(folder.run({"/uninstall", "/silent"}).exitCode, 0);
@@ -191,7 +195,7 @@ TEST_F(RootRun, StopStepChecksTheStagedFileFirst) {
   const Case cases[] = {
       {"another user's file", original + "1", other, 0755, "pertence a nobody"},
       {"writable by others", original + "2", 0, 0757, "pode ser alterado por outros usuários"},
-      {"a truncated copy", original.substr(0, 200000), 0, 0755, "terminou com o sinal"},
+      {"a truncated copy", original.substr(0, original.size() / 2), 0, 0755, "está incompleto"},
       {"a script", "#!/bin/sh\necho zurivezazoro 9\n", 0, 0755, "não é um executável ELF"},
       {"a program for another machine", otherMachine, 0, 0755, "é um executável para outra máquina"},
       {"a program that fails its --version", testing_support::readBytes("/bin/false"), 0, 0755,

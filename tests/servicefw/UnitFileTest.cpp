@@ -18,6 +18,7 @@ ServiceSettings serviceSettings() {
   settings.accountFolder = "Logs";
   settings.rootStartStep = "--confirm-update";
   settings.rootStopStep = "--apply-update";
+  settings.rootStepProgram = "zurivezazoro-update";
   return settings;
 }
 const ServiceSettings kSettings = serviceSettings();
@@ -70,8 +71,11 @@ TEST(UnitTemplate, OnePassAndNoPlaceholderLeftUnfilled) {
 TEST(UnitFile, PackagedUnitIsTheInstalledOne) {
   std::string packaged = testing_support::readBytes(testing_support::buildPath("packaging/KorvatoZurivezazoro.service"));
   EXPECT_EQ(packaged, unitFileText(kSettings, "/opt/korvato/zurivezazoro", UnitAccount{"korvato", "korvato"}, true));
-  EXPECT_TRUE(hasLine(packaged, "ExecStopPost=+\"/opt/korvato/zurivezazoro\" --apply-update")) << packaged;
-  EXPECT_TRUE(hasLine(packaged, "ExecStartPost=+\"/opt/korvato/zurivezazoro\" --confirm-update")) << packaged;
+  EXPECT_TRUE(hasLine(packaged, "ExecStopPost=+\"/opt/korvato/zurivezazoro-update\" --apply-update \"/opt/korvato/zurivezazoro\""))
+      << packaged;
+  EXPECT_TRUE(
+      hasLine(packaged, "ExecStartPost=+\"/opt/korvato/zurivezazoro-update\" --confirm-update \"/opt/korvato/zurivezazoro\""))
+      << packaged;
 }
 
 // The unit as systemd itself reads it (systemd-analyze needs no running
@@ -84,6 +88,7 @@ TEST(UnitFile, SystemdAcceptsAndRatesTheUnit) {
   std::filesystem::create_directories(dir / "Pasta do Serviço 50%");
   std::string exe = dir / "Pasta do Serviço 50%/zurivezazoro";
   std::filesystem::copy_file("/bin/true", exe);
+  std::filesystem::copy_file("/bin/true", dir / "Pasta do Serviço 50%/zurivezazoro-update");
   for (auto account : {std::optional<UnitAccount>{}, std::optional<UnitAccount>{UnitAccount{"nobody", "nogroup"}}}) {
     std::string unit = dir / "KorvatoZurivezazoro.service";
     testing_support::writeBytes(unit, unitFileText(kSettings, exe, account, account.has_value()));

@@ -21,8 +21,13 @@ struct ServiceSettings {
   // (ExecStopPost=+). Only a unit whose executable's folder is root's while
   // the service runs as another user gets them: that user cannot change the
   // folder, root can. Empty: none.
+  // They run the program of this file name beside the executable (a copy
+  // of it that a self-update never replaces, so that a new executable that
+  // cannot run does not take the steps down with it), with the executable's
+  // path as their last argument.
   std::string rootStartStep{};
   std::string rootStopStep{};
+  std::string rootStepProgram{};
 };
 
 }  // namespace servicefw

@@ -120,7 +120,10 @@ std::string unitFileText(const ServiceSettings& settings, const std::string& exe
                                              std::pair{"ExecStopPost", settings.rootStopStep}}) {
       if (arguments.empty()) continue;
       rejectControlCharacters(arguments, "a root step");
-      rootSteps += std::string(setting) + "=+" + execWord(executablePath) + " " + escapeSpecifiers(arguments) + "\n";
+      std::string program = settings.rootStepProgram.empty() ? executablePath : folder + settings.rootStepProgram;
+      rejectUnitUnsafe(program, "the root steps' program");
+      rootSteps += std::string(setting) + "=+" + execWord(program) + " " + escapeSpecifiers(arguments) + " " +
+                   execWord(executablePath) + "\n";
     }
   }
   return fillUnitTemplate(kUnitTemplate, {
