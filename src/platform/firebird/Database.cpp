@@ -160,9 +160,9 @@ void Database::attach(bool create) {
   auto length = static_cast<unsigned>(dpb.size());
   Status st;
   ProviderHandle provider(master()->getDispatcher());
-  Utf8CharacterTypeScope utf8Names;
   AttachmentHandle attached;
   try {
+    Utf8CharacterTypeScope utf8Names;
     attached = AttachmentHandle(create ? provider->createDatabase(&st, target().c_str(), length, dpb.data())
                                        : provider->attachDatabase(&st, target().c_str(), length, dpb.data()));
   } catch (const Error& e) {
