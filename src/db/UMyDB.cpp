@@ -52,8 +52,8 @@ TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const
     database.setConnectionString(connectionString);
     // The connection's character set comes on top of the two lines: texts
     // travel in the laboratory's code page and are UTF-8 inside the program.
-    // A server connection carries its own client settings, so that a
-    // hardened firebird.conf of this machine does not decide them.
+    // So do a server connection's own client settings, so that a hardened
+    // firebird.conf of this machine does not decide them.
     database.setParams({"user_name=" + user, "password=" + password, "lc_ctype=" + charset,
                         "config=AuthClient = " + client.authClient, "config=WireCrypt = " + client.wireCrypt});
     database.setAttachFailureNote([client](const fb::Error& e) { return clientSettingsNote(e, client); });

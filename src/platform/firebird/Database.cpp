@@ -48,7 +48,8 @@ unsigned sqlDialectOf(Firebird::IAttachment* attachment) {
   // Little-endian: a 2-byte length, then the value in that many bytes.
   unsigned length = answer[1] | (answer[2] << 8);
   unsigned dialect = 0;
-  for (unsigned i = 0; i < length && 3 + i < sizeof answer; ++i) dialect |= static_cast<unsigned>(answer[3 + i]) << (8 * i);
+  for (unsigned i = 0; i < length && 3 + i < sizeof answer; ++i)
+    dialect |= static_cast<unsigned>(answer[3 + i]) << (8 * i);
   return dialect;
 }
 
@@ -96,7 +97,7 @@ bool Database::throughServer() const {
   // "host:path" or "host/port:path"; a path of the local file system
   // begins with '/' and a bare name holds no colon.
   size_t colon = text.find(':');
-  return colon != std::string_view::npos && colon > 0 && text[0] != '/';
+  return colon != std::string::npos && colon > 0 && text[0] != '/';
 }
 
 std::string Database::target() const {

@@ -10,7 +10,8 @@
 // firebird.conf line each ("config=WireCrypt = Enabled"): client settings
 // of this attachment that take the place of the client's firebird.conf.
 // Only an attach through a server has a client side to set; an embedded
-// attach leaves the config lines out. Queries bound to a closed
+// attach leaves the config lines out. A "sql_dialect=1" line makes
+// createDatabase make a dialect-1 database. Queries bound to a closed
 // connection open it on first use. An attachment whose server connection
 // is lost is dropped, so
 // the next use attaches anew.
