@@ -4,23 +4,36 @@
 # (/etc/firebird, /var/lib/firebird) and runs beside a server the machine may
 # already have on 3050.
 #
-#   firebird-server.sh start   builds the instance, sets SYSDBA's password, starts the server
-#   firebird-server.sh stop    stops the server this script started
+#   firebird-server.sh start [PROFILE]   builds the instance, sets SYSDBA's password, starts the server
+#   firebird-server.sh stop [PROFILE]    stops the server this script started
 #
-# The instance lives in $STATE: $ZURI_FB_SERVER_DIR, by default build-fbserver/
-# in the source tree.
+# PROFILE is how the server is set up, as laboratories set up theirs:
+#   default    Firebird's own defaults (Srp, wire encryption when the client
+#              agrees); variables ZURI_FB_SERVER_PASSWORD and ZURI_FB_SERVER_PORT
+#   legacy     kept for old clients: AuthServer = Legacy_Auth, UserManager =
+#              Legacy_UserManager, WireCrypt = Disabled; SYSDBA is a user of
+#              the legacy user manager; variables ZURI_FB_LEGACY_SERVER_*
+#   hardened   Srp256 only, wire encryption required (AuthServer = Srp256,
+#              WireCrypt = Required); variables ZURI_FB_HARDENED_SERVER_*
+# Each profile is its own instance, with its own port, password, security
+# database and lock folder, so all three run side by side.
+#
+# The default instance lives in $STATE: $ZURI_FB_SERVER_DIR, by default
+# build-fbserver/ in the source tree; the others in $STATE/legacy and
+# $STATE/hardened.
 #   root/        the folder named by FIREBIRD for the server and for the
 #                embedded engine that sets the password: its own firebird.conf,
 #                databases.conf and security3.fdb (created at start), links to
 #                the installed files that need no change
 #   lock/        the lock folder (FIREBIRD_LOCK)
 #   server.pid   the server's process id; server.log its output
-#   server.env   ZURI_FB_SERVER_PASSWORD='...' and ZURI_FB_SERVER_PORT=... for
-#                the test script to source
+#   server.env   the profile's password and port variables (PREFIX_PASSWORD='...'
+#                and PREFIX_PORT=...) for the test script to source
 #
-# The password is $ZURI_FB_SERVER_PASSWORD, else the one of the previous start,
-# else a new random one. The port is $ZURI_FB_SERVER_PORT (it must be free),
-# else the previous one while it is free, else a new free one.
+# The password is the profile's password variable, else the one of the
+# previous start, else a new random one. The port is the profile's port
+# variable (it must be free), else the previous one while it is free, else a
+# new free one.
 #
 # A killed run leaves nothing that blocks the next: a pid file whose process is
 # not this instance's server is dropped, and the lock folder is cleared at
@@ -30,7 +43,19 @@
 # package (/var/log/firebird); that folder cannot be moved by configuration.
 set -eu
 
+PROFILE="${2:-default}"
 STATE="${ZURI_FB_SERVER_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build-fbserver}"
+case "$PROFILE" in
+  default) PREFIX=ZURI_FB_SERVER ;;
+  legacy) PREFIX=ZURI_FB_LEGACY_SERVER STATE="$STATE/legacy" ;;
+  hardened) PREFIX=ZURI_FB_HARDENED_SERVER STATE="$STATE/hardened" ;;
+  *)
+    echo "Unknown server profile: $PROFILE (default, legacy or hardened)" >&2
+    exit 2
+    ;;
+esac
+PASSWORD_VAR="${PREFIX}_PASSWORD"
+PORT_VAR="${PREFIX}_PORT"
 ROOT="$STATE/root"
 LOCK="$STATE/lock"
 PIDFILE="$STATE/server.pid"
@@ -122,20 +147,20 @@ free_port() {
 }
 
 choose_port() {
-  local previous
-  if [ -n "${ZURI_FB_SERVER_PORT:-}" ]; then
-    if ! valid_port "$ZURI_FB_SERVER_PORT"; then
-      echo "ZURI_FB_SERVER_PORT is not a port number: $ZURI_FB_SERVER_PORT" >&2
+  local previous wanted="${!PORT_VAR:-}"
+  if [ -n "$wanted" ]; then
+    if ! valid_port "$wanted"; then
+      echo "$PORT_VAR is not a port number: $wanted" >&2
       return 1
     fi
-    if port_in_use "$ZURI_FB_SERVER_PORT"; then
-      echo "Port $ZURI_FB_SERVER_PORT (ZURI_FB_SERVER_PORT) is already in use" >&2
+    if port_in_use "$wanted"; then
+      echo "Port $wanted ($PORT_VAR) is already in use" >&2
       return 1
     fi
-    echo "$ZURI_FB_SERVER_PORT"
+    echo "$wanted"
     return 0
   fi
-  previous=$(sed -n 's/^ZURI_FB_SERVER_PORT=\([0-9]*\)$/\1/p' "$ENVFILE" 2>/dev/null || true)
+  previous=$(sed -n "s/^$PORT_VAR=\([0-9]*\)\$/\1/p" "$ENVFILE" 2>/dev/null || true)
   if [ -n "$previous" ] && ! port_in_use "$previous"; then
     echo "$previous"
   else
@@ -144,9 +169,9 @@ choose_port() {
 }
 
 choose_password() {
-  local password="${ZURI_FB_SERVER_PASSWORD:-}"
+  local password="${!PASSWORD_VAR:-}"
   if [ -z "$password" ] && [ -f "$ENVFILE" ]; then
-    password=$(sed -n "s/^ZURI_FB_SERVER_PASSWORD='\(.*\)'$/\1/p" "$ENVFILE")
+    password=$(sed -n "s/^$PASSWORD_VAR='\(.*\)'\$/\1/p" "$ENVFILE")
   fi
   [ -n "$password" ] || password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
   case "$password" in *"'"*)
@@ -188,6 +213,7 @@ SecurityDatabase = $ROOT/security3.fdb
 ServerMode = Super
 UdfAccess = None
 EOF
+  profile_settings >>"$ROOT/firebird.conf"
   cat >"$ROOT/databases.conf" <<EOF
 security.db = $ROOT/security3.fdb
 {
@@ -196,22 +222,61 @@ security.db = $ROOT/security3.fdb
 EOF
 }
 
+# The profile's part of the server's firebird.conf.
+profile_settings() {
+  case "$PROFILE" in
+    legacy) printf "AuthServer = Legacy_Auth\nUserManager = Legacy_UserManager\nWireCrypt = Disabled\n" ;;
+    hardened) printf "AuthServer = Srp256\nWireCrypt = Required\n" ;;
+  esac
+}
+
+# Statements that set SYSDBA's password in a new security database. A legacy
+# server checks logins against the legacy user manager's table, which a new
+# database lacks: it is made first, with the columns that manager reads and
+# writes.
+security_statements() {
+  local password="$1"
+  case "$PROFILE" in
+    legacy)
+      cat <<EOF
+create domain plg\$id as integer;
+create domain plg\$passwd as varchar(64) character set octets;
+create table plg\$users (
+  plg\$user_name sec\$user_name not null primary key,
+  plg\$group_name sec\$user_name, plg\$uid plg\$id, plg\$gid plg\$id,
+  plg\$passwd plg\$passwd not null, plg\$comment rdb\$description,
+  plg\$first_name sec\$name_part, plg\$middle_name sec\$name_part, plg\$last_name sec\$name_part);
+create view plg\$view_users as select * from plg\$users
+  where current_user = 'SYSDBA' or current_role = 'RDB\$ADMIN' or current_user = plg\$users.plg\$user_name;
+commit;
+create or alter user SYSDBA password '$password' using plugin Legacy_UserManager;
+EOF
+      ;;
+    *) echo "create or alter user SYSDBA password '$password' using plugin Srp;" ;;
+  esac
+}
+
 # Creates the security database with SYSDBA's password, through the embedded
 # engine with the instance's own configuration, before the server runs.
 create_security_database() {
   local password="$1"
-  printf "create database '%s' user SYSDBA;\ncreate or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" \
-    "$ROOT/security3.fdb" "$password" |
-    FIREBIRD="$ROOT" FIREBIRD_LOCK="$LOCK" timeout 60 isql-fb -q >"$STATE/security.log" 2>&1 || {
+  {
+    printf "set bail on;\ncreate database '%s' user SYSDBA;\n" "$ROOT/security3.fdb"
+    security_statements "$password"
+    printf "commit;\n"
+  } >"$STATE/security.sql"
+  FIREBIRD="$ROOT" FIREBIRD_LOCK="$LOCK" timeout 60 isql-fb -q -i "$STATE/security.sql" >"$STATE/security.log" 2>&1 || {
+    rm -f "$STATE/security.sql"
     echo "Could not create the security database $ROOT/security3.fdb:" >&2
     cat "$STATE/security.log" >&2
     return 1
   }
+  rm -f "$STATE/security.sql"
 }
 
 describe() {
   local pid="$1" port
-  port=$(sed -n 's/^ZURI_FB_SERVER_PORT=\([0-9]*\)$/\1/p' "$ENVFILE")
+  port=$(sed -n "s/^$PORT_VAR=\([0-9]*\)\$/\1/p" "$ENVFILE")
   echo "Firebird server running on 127.0.0.1:$port (pid $pid); instance in $STATE" \
     "(FIREBIRD=$ROOT, FIREBIRD_LOCK=$LOCK, settings in $ENVFILE)"
 }
@@ -229,7 +294,7 @@ start() {
   port=$(choose_port)
   build_root "$port"
   create_security_database "$password"
-  printf "ZURI_FB_SERVER_PASSWORD='%s'\nZURI_FB_SERVER_PORT=%s\n" "$password" "$port" >"$ENVFILE.new"
+  printf "%s='%s'\n%s=%s\n" "$PASSWORD_VAR" "$password" "$PORT_VAR" "$port" >"$ENVFILE.new"
   mv "$ENVFILE.new" "$ENVFILE"
 
   FIREBIRD="$ROOT" FIREBIRD_LOCK="$LOCK" setsid "$SERVER" >"$LOGFILE" 2>&1 </dev/null &
@@ -276,7 +341,7 @@ case "${1:-}" in
   start) start ;;
   stop) stop ;;
   *)
-    echo "usage: $0 start|stop" >&2
+    echo "usage: $0 start|stop [default|legacy|hardened]" >&2
     exit 2
     ;;
 esac

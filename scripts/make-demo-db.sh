@@ -7,10 +7,13 @@
 # Windows-1252 bytes over a connection without a character set. The settings
 # table has columns of charset NONE, as such databases usually do; the table
 # demo_textos holds one name in a NONE, a WIN1252 and a UTF8 column.
-# Usage: scripts/make-demo-db.sh FOLDER [DATABASE-FILE-NAME]
+# Usage: scripts/make-demo-db.sh FOLDER [DATABASE-FILE-NAME [SQL-DIALECT]]
+# SQL-DIALECT is 3 (the default) or 1, as the laboratories' oldest databases.
 set -eu
 folder="$1"
 name="${2:-demo.fdb}"
+dialect="${3:-3}"
+case "$dialect" in 1 | 3) ;; *) echo "SQL dialect must be 1 or 3: $dialect" >&2; exit 2 ;; esac
 mkdir -p "$folder"
 folder="$(cd "$folder" && pwd)"
 db="$folder/$name"
@@ -21,6 +24,7 @@ trap 'rm -rf "$workdir"' EXIT
 
 # The file name goes to isql as it is (not through the code page below).
 cat > "$workdir/create.sql" <<SQL
+set sql dialect $dialect;
 create database '$db' user 'SYSDBA' default character set UTF8;
 SQL
 timeout 60 isql-fb -q -i "$workdir/create.sql" >/dev/null
@@ -52,7 +56,10 @@ insert into demo_textos values (2, 'Ângela Müller', _win1252 'Ângela Müller'
   'Preço do exame: € 12,50');
 commit;
 SQL
-iconv -f UTF-8 -t WINDOWS-1252 "$workdir/data.utf8.sql" > "$workdir/data.sql"
+{
+  echo "set sql dialect $dialect;"
+  iconv -f UTF-8 -t WINDOWS-1252 "$workdir/data.utf8.sql"
+} > "$workdir/data.sql"
 timeout 60 isql-fb -q -b -user SYSDBA -i "$workdir/data.sql" "$db" >/dev/null
 
 cat > "$folder/config.xml" <<XML

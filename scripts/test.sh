@@ -9,12 +9,19 @@ JOBS="$(nproc)"
 
 ./scripts/install-deps.sh
 
-# A private Firebird server on 127.0.0.1 and a port of its own for the server
-# tests; stopped however we leave.
-./scripts/firebird-server.sh start
-trap './scripts/firebird-server.sh stop' EXIT INT TERM
-. "${ZURI_FB_SERVER_DIR:-$ROOT/build-fbserver}/server.env"
-export ZURI_FB_SERVER_PASSWORD ZURI_FB_SERVER_PORT
+# Private Firebird servers on 127.0.0.1, each on a port of its own, for the
+# server tests: Firebird's defaults, a legacy-only server without wire
+# encryption and a Srp256-only one that requires it; stopped however we leave.
+FB_STATE="${ZURI_FB_SERVER_DIR:-$ROOT/build-fbserver}"
+trap 'for p in default legacy hardened; do ./scripts/firebird-server.sh stop $p; done' EXIT INT TERM
+./scripts/firebird-server.sh start default
+./scripts/firebird-server.sh start legacy
+./scripts/firebird-server.sh start hardened
+. "$FB_STATE/server.env"
+. "$FB_STATE/legacy/server.env"
+. "$FB_STATE/hardened/server.env"
+export ZURI_FB_SERVER_PASSWORD ZURI_FB_SERVER_PORT ZURI_FB_LEGACY_SERVER_PASSWORD ZURI_FB_LEGACY_SERVER_PORT \
+  ZURI_FB_HARDENED_SERVER_PASSWORD ZURI_FB_HARDENED_SERVER_PORT
 
 run_suite() {
   dir="$1"; shift

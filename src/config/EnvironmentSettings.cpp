@@ -1,5 +1,6 @@
 #include "config/EnvironmentSettings.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -33,6 +34,40 @@ std::chrono::seconds wholeSeconds(const char* name, const std::string& text) {
   return std::chrono::seconds(seconds);
 }
 
+// Names of authentication methods, separated by commas or blanks, written
+// back as "A, B, C". Each name is letters, digits and '_', so the list
+// stays one line of the client's configuration.
+std::string authenticationMethods(const char* name, const std::string& text) {
+  std::string list;
+  std::string current;
+  bool valid = true;
+  auto endName = [&] {
+    if (current.empty()) return;
+    list += (list.empty() ? "" : ", ") + current;
+    current.clear();
+  };
+  for (char c : text) {
+    if (c == ',' || c == ' ' || c == '\t')
+      endName();
+    else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_')
+      current += c;
+    else
+      valid = false;
+  }
+  endName();
+  if (!valid || list.empty())
+    throw std::invalid_argument(std::string(name) +
+                                " must name authentication methods separated by commas (such as Srp256, Srp, "
+                                "Legacy_Auth), not \"" + text + "\"");
+  return list;
+}
+
+std::string wireCryptLevel(const char* name, const std::string& text) {
+  for (const char* level : {"Disabled", "Enabled", "Required"})
+    if (platform::equalsIgnoringAsciiCase(platform::trimBlanks(text), level)) return level;
+  throw std::invalid_argument(std::string(name) + " must be Disabled, Enabled or Required, not \"" + text + "\"");
+}
+
 }  // namespace
 
 std::string EnvironmentSettings::builtInDefaultPassword() { return ZURIVEZAZORO_DEFAULT_DB_PASSWORD_VALUE; }
@@ -48,6 +83,10 @@ EnvironmentSettings readEnvironmentSettings(const EnvironmentLookup& lookup) {
   if (const char* v = lookup("ZURIVEZAZORO_UPDATE_SHA256")) settings.updateSha256 = v;
   if (const char* v = lookup("ZURIVEZAZORO_DB_CHARSET"); v && !platform::trimBlanks(v).empty())
     settings.databaseCharset = std::string(platform::trimBlanks(v));
+  if (const char* v = lookup("ZURIVEZAZORO_DB_AUTH_CLIENT"); v && !platform::trimBlanks(v).empty())
+    settings.databaseClient.authClient = authenticationMethods("ZURIVEZAZORO_DB_AUTH_CLIENT", v);
+  if (const char* v = lookup("ZURIVEZAZORO_DB_WIRE_CRYPT"); v && !platform::trimBlanks(v).empty())
+    settings.databaseClient.wireCrypt = wireCryptLevel("ZURIVEZAZORO_DB_WIRE_CRYPT", v);
   if (const char* v = lookup("ZURIVEZAZORO_HTTP_TIMEOUT"); v && *v)
     settings.httpTimeout = wholeSeconds("ZURIVEZAZORO_HTTP_TIMEOUT", v);
   return settings;

@@ -18,6 +18,14 @@
 // Connection character set of the laboratory's database unless set.
 inline constexpr const char* kDefaultDatabaseCharset = "WIN1252";
 
+// How a connection to a Firebird server logs in and encrypts its traffic,
+// unless set: every authentication method a laboratory's server may take,
+// strongest first, and wire encryption whenever the server offers it.
+struct DatabaseClientSettings {
+  std::string authClient = "Srp256, Srp, Legacy_Auth";
+  std::string wireCrypt = "Enabled";
+};
+
 struct EnvironmentSettings {
   // ZURIVEZAZORO_DEFAULT_PASSWORD: the database password when config.xml
   // names none (set but empty: an empty password). Default: the value fixed
@@ -59,6 +67,13 @@ struct EnvironmentSettings {
   // share the database) or UTF8 for a Unicode database (set but blank: the
   // default).
   std::string databaseCharset = kDefaultDatabaseCharset;
+
+  // ZURIVEZAZORO_DB_AUTH_CLIENT: the authentication methods a connection to
+  // a Firebird server offers, in order (names separated by commas), and
+  // ZURIVEZAZORO_DB_WIRE_CRYPT: its wire encryption, Disabled, Enabled or
+  // Required (set but blank: the default). They take the place of the
+  // machine's firebird.conf for the service's server connections only.
+  DatabaseClientSettings databaseClient;
 
   static std::string builtInDefaultPassword();
 };

@@ -27,10 +27,22 @@ std::unique_ptr<fb::MemDataset> copyRows(Source& source, Report report) {
   return ds;
 }
 
+// The line of ours under the database's words when client and server do
+// not agree on how to log in or encrypt: the setting that decides it here.
+std::string clientSettingsNote(const fb::Error& error, const DatabaseClientSettings& client) {
+  if (error.wireCryptMismatch())
+    return "A criptografia da conexão não combina com a do servidor: ajuste ZURIVEZAZORO_DB_WIRE_CRYPT (agora \"" +
+           client.wireCrypt + "\"; Disabled, Enabled ou Required).";
+  if (error.noCommonLoginMethod())
+    return "Nenhum método de autenticação em comum com o servidor: inclua o do servidor em "
+           "ZURIVEZAZORO_DB_AUTH_CLIENT (agora \"" + client.authClient + "\").";
+  return "";
+}
+
 }  // namespace
 
 TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const std::string& password,
-             const std::string& basePath, const std::string& charset)
+             const std::string& basePath, const std::string& charset, const DatabaseClientSettings& client)
     : log(basePath + "Logs/myDB.txt", 300000) {
   try {
     database.setDefaultTransaction(&transaction);
@@ -40,7 +52,11 @@ TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const
     database.setConnectionString(connectionString);
     // The connection's character set comes on top of the two lines: texts
     // travel in the laboratory's code page and are UTF-8 inside the program.
-    database.setParams({"user_name=" + user, "password=" + password, "lc_ctype=" + charset});
+    // So do a server connection's own client settings, so that a hardened
+    // firebird.conf of this machine does not decide them.
+    database.setParams({"user_name=" + user, "password=" + password, "lc_ctype=" + charset,
+                        "config=AuthClient = " + client.authClient, "config=WireCrypt = " + client.wireCrypt});
+    database.setAttachFailureNote([client](const fb::Error& e) { return clientSettingsNote(e, client); });
     query.setDatabase(&database);
   } catch (const std::exception& e) {
     log.write(std::string("TMyDB.create() -> Erro: ") + e.what());

@@ -25,9 +25,12 @@ class TMyDB {
   // The connection's log is basePath + "Logs/myDB.txt"; the creator names
   // the folder (the context passes its own basePath). Never throws for the
   // connection's own set-up: a failure is written to the connection's log.
-  // `charset` is the connection character set (WIN1252 or UTF8).
+  // `charset` is the connection character set (WIN1252 or UTF8); `client`
+  // how a connection to a server logs in and encrypts, whatever the
+  // machine's firebird.conf says.
   TMyDB(const std::string& connectionString, const std::string& user, const std::string& password,
-        const std::string& basePath, const std::string& charset = kDefaultDatabaseCharset);
+        const std::string& basePath, const std::string& charset = kDefaultDatabaseCharset,
+        const DatabaseClientSettings& client = {});
   ~TMyDB();
   TMyDB(const TMyDB&) = delete;
   TMyDB& operator=(const TMyDB&) = delete;

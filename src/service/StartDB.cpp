@@ -15,7 +15,7 @@ bool TGlobal::startDB() {
     const TDadosBanco& dados = *configXML->dadosBanco;
     // Always "servidor:banco"; an empty server attaches the file locally.
     db = std::make_unique<TMyDB>(dados.servidor + ":" + dados.banco, dados.usuario, dados.senha, basePath,
-                                 settings.databaseCharset);
+                                 settings.databaseCharset, settings.databaseClient);
     if (db->isOK()) {
       configDB = std::make_unique<TConfigDB>(*db);
       configDB->load();

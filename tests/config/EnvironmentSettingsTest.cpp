@@ -29,6 +29,8 @@ TEST(EnvironmentSettings, UnsetVariablesKeepTheDefaults) {
   EXPECT_EQ(settings.updateSha256, "");
   EXPECT_EQ(settings.httpTimeout, std::chrono::seconds(120));
   EXPECT_EQ(settings.databaseCharset, "WIN1252");
+  EXPECT_EQ(settings.databaseClient.authClient, "Srp256, Srp, Legacy_Auth");
+  EXPECT_EQ(settings.databaseClient.wireCrypt, "Enabled");
 }
 
 TEST(EnvironmentSettings, EveryVariableReachesItsField) {
@@ -53,6 +55,42 @@ TEST(EnvironmentSettings, EveryVariableReachesItsField) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(readFrom({{c.variable, c.value}}).*c.field, c.expected) << c.variable << "=" << c.value;
+}
+
+// Both become lines of the Firebird client's configuration: a value is
+// taken only in a form that cannot add a line of its own.
+TEST(EnvironmentSettings, DatabaseClientSettingsAreCheckedAndWrittenInOneForm) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    std::string DatabaseClientSettings::*field;
+    const char* expected;  // null: refused
+  } cases[] = {
+      {"ZURIVEZAZORO_DB_AUTH_CLIENT", "Legacy_Auth", &DatabaseClientSettings::authClient, "Legacy_Auth"},
+      {"ZURIVEZAZORO_DB_AUTH_CLIENT", " Srp256,Srp  Legacy_Auth ,", &DatabaseClientSettings::authClient,
+       "Srp256, Srp, Legacy_Auth"},
+      {"ZURIVEZAZORO_DB_AUTH_CLIENT", " ", &DatabaseClientSettings::authClient, "Srp256, Srp, Legacy_Auth"},
+      {"ZURIVEZAZORO_DB_AUTH_CLIENT", ",", &DatabaseClientSettings::authClient, nullptr},
+      {"ZURIVEZAZORO_DB_AUTH_CLIENT", "Srp\nWireCrypt = Disabled", &DatabaseClientSettings::authClient, nullptr},
+      {"ZURIVEZAZORO_DB_AUTH_CLIENT", "Srp; Legacy_Auth", &DatabaseClientSettings::authClient, nullptr},
+      {"ZURIVEZAZORO_DB_WIRE_CRYPT", "required", &DatabaseClientSettings::wireCrypt, "Required"},
+      {"ZURIVEZAZORO_DB_WIRE_CRYPT", " DISABLED ", &DatabaseClientSettings::wireCrypt, "Disabled"},
+      {"ZURIVEZAZORO_DB_WIRE_CRYPT", "", &DatabaseClientSettings::wireCrypt, "Enabled"},
+      {"ZURIVEZAZORO_DB_WIRE_CRYPT", "Off", &DatabaseClientSettings::wireCrypt, nullptr},
+      {"ZURIVEZAZORO_DB_WIRE_CRYPT", "Enabled\nAuthClient = Srp", &DatabaseClientSettings::wireCrypt, nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.expected) {
+      EXPECT_EQ(readFrom({{c.variable, c.value}}).databaseClient.*c.field, c.expected) << c.variable << "=" << c.value;
+      continue;
+    }
+    try {
+      readFrom({{c.variable, c.value}});
+      ADD_FAILURE() << c.variable << "=" << c.value << " accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.variable, 0), 0u) << e.what();
+    }
+  }
 }
 
 TEST(EnvironmentSettings, InstallFoldersAreAColonList) {

@@ -5,13 +5,13 @@
 
 namespace e2e {
 
-bool provideStartableConfiguration(const ServiceFolder& folder) {
+bool provideStartableConfiguration(const ServiceFolder& folder, int sqlDialect) {
   // The project's demo script writes demo.fdb and a config.xml naming it
   // with an empty Servidor (attached through the embedded engine).
   // isql takes the database's path in its locale's character set: a UTF-8
   // locale lets a folder with accented letters through.
   return testing_support::runShell("LC_ALL=C.UTF-8 sh " + shellQuote(testing_support::sourcePath("scripts/make-demo-db.sh")) + " " +
-                                   shellQuote(folder.path())) == 0;
+                                   shellQuote(folder.path()) + " demo.fdb " + std::to_string(sqlDialect)) == 0;
 }
 
 }  // namespace e2e

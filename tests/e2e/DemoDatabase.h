@@ -5,7 +5,7 @@
 namespace e2e {
 
 // Writes config.xml and an embedded demo database (with the settings
-// table) into the folder; false when that failed.
-bool provideStartableConfiguration(const ServiceFolder& folder);
+// table, in SQL dialect 3 or 1) into the folder; false when that failed.
+bool provideStartableConfiguration(const ServiceFolder& folder, int sqlDialect = 3);
 
 }  // namespace e2e

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/UniqueFd.h"
 #include "platform/firebird/Database.h"
@@ -77,28 +78,34 @@ bool processAlive(pid_t pid) {
 
 class FirebirdServerScript : public ::testing::Test {
  protected:
-  void TearDown() override { run("stop"); }
+  void TearDown() override {
+    for (const char* profile : {"default", "legacy", "hardened"}) run("stop", {}, profile);
+  }
 
   // Runs the script with this test's instance folder; the test script's own
   // server settings are not passed on.
-  ScriptRun run(const std::string& command, std::map<std::string, std::string> env = {}) {
+  ScriptRun run(const std::string& command, std::map<std::string, std::string> env = {},
+                const std::string& profile = "default") {
     env["ZURI_FB_SERVER_DIR"] = state.path() + "instance";
     testing_support::ChildOptions options;
     options.setEnv = env;
-    if (!env.count("ZURI_FB_SERVER_PORT")) options.unsetEnv.push_back("ZURI_FB_SERVER_PORT");
-    options.unsetEnv.push_back("ZURI_FB_SERVER_PASSWORD");
+    for (const char* prefix : {"ZURI_FB_SERVER_", "ZURI_FB_LEGACY_SERVER_", "ZURI_FB_HARDENED_SERVER_"}) {
+      if (!env.count(prefix + std::string("PORT"))) options.unsetEnv.push_back(prefix + std::string("PORT"));
+      options.unsetEnv.push_back(prefix + std::string("PASSWORD"));
+    }
     options.stdoutPath = options.stderrPath = output.path() + "out";
-    testing_support::ChildProcess script({"/bin/bash", testing_support::sourcePath("scripts/firebird-server.sh"), command},
-                                         options);
+    testing_support::ChildProcess script(
+        {"/bin/bash", testing_support::sourcePath("scripts/firebird-server.sh"), command, profile}, options);
     std::optional<int> code = script.waitExit(120s);
     return {code.value_or(-1), readBytes(output.path() + "out")};
   }
 
   std::string instance(const std::string& name) const { return state.path() + "instance/" + name; }
 
-  // A value of the settings file that start writes.
-  std::string setting(const std::string& name) const {
-    std::ifstream in(instance("server.env"));
+  // A value of the settings file that start writes (of the instance in
+  // `folder`: "" for the default profile's, "legacy/", "hardened/").
+  std::string setting(const std::string& name, const std::string& folder = "") const {
+    std::ifstream in(instance(folder + "server.env"));
     for (std::string line; std::getline(in, line);) {
       if (line.rfind(name + "=", 0) != 0) continue;
       std::string value = line.substr(name.size() + 1);
@@ -203,6 +210,49 @@ TEST_F(FirebirdServerScript, PortTakenByAnotherServerIsAvoidedOrRefused) {
             std::string::npos)
       << refused.output;
   EXPECT_FALSE(std::filesystem::exists(instance("server.pid")));
+}
+
+// The profiles run side by side, each with its own port, password and
+// configuration; the legacy server takes only legacy logins, without wire
+// encryption.
+TEST_F(FirebirdServerScript, ProfilesRunBesideTheDefaultWithTheirOwnSetUp) {
+  FirebirdTestDb db;
+  ASSERT_EQ(run("start").exitCode, 0);
+  ScriptRun legacy = run("start", {}, "legacy");
+  ASSERT_EQ(legacy.exitCode, 0) << legacy.output;
+  EXPECT_NE(legacy.output.find("instance in " + instance("legacy")), std::string::npos) << legacy.output;
+  std::string port = setting("ZURI_FB_LEGACY_SERVER_PORT", "legacy/");
+  std::string password = setting("ZURI_FB_LEGACY_SERVER_PASSWORD", "legacy/");
+  ASSERT_FALSE(port.empty());
+  ASSERT_FALSE(password.empty());
+  EXPECT_NE(port, setting("ZURI_FB_SERVER_PORT"));
+  std::string conf = readBytes(instance("legacy/root/firebird.conf"));
+  for (const char* line : {"AuthServer = Legacy_Auth\n", "UserManager = Legacy_UserManager\n", "WireCrypt = Disabled\n"})
+    EXPECT_NE(conf.find(line), std::string::npos) << conf;
+
+  auto attachError = [&](const std::vector<std::string>& config) -> std::string {
+    fb::Database remote;
+    remote.setConnectionString("127.0.0.1/" + port + ":" + db.path());
+    std::vector<std::string> params = {"user_name=SYSDBA", "password=" + password};
+    params.insert(params.end(), config.begin(), config.end());
+    remote.setParams(params);
+    try {
+      remote.open();
+      return "";
+    } catch (const fb::Error& e) {
+      return e.what();
+    }
+  };
+  EXPECT_EQ(attachError({"config=AuthClient = Legacy_Auth", "config=WireCrypt = Disabled"}), "");
+  EXPECT_NE(attachError({"config=AuthClient = Srp", "config=WireCrypt = Disabled"}).find("Error occurred during login"),
+            std::string::npos);
+  EXPECT_NE(attachError({"config=AuthClient = Legacy_Auth", "config=WireCrypt = Required"})
+                .find("Incompatible wire encryption levels"),
+            std::string::npos);
+
+  EXPECT_EQ(run("stop", {}, "legacy").exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(instance("legacy/server.pid")));
+  EXPECT_TRUE(std::filesystem::exists(instance("server.pid")));  // the default one runs on
 }
 
 }  // namespace

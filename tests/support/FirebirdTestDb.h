@@ -14,12 +14,20 @@
 
 namespace testing_support {
 
+// The SQL dialect of the test databases: 3, or 1 when the run sets
+// ZURI_TEST_SQL_DIALECT=1 (the builder and writer tests run once more so,
+// on databases like the laboratories' oldest).
+inline std::string testSqlDialect() {
+  const char* d = std::getenv("ZURI_TEST_SQL_DIALECT");
+  return d && std::string(d) == "1" ? "1" : "3";
+}
+
 class FirebirdTestDb {
  public:
-  FirebirdTestDb() : path_(dir_ / "test.fdb") {
+  explicit FirebirdTestDb(const std::string& sqlDialect = testSqlDialect()) : path_(dir_ / "test.fdb") {
     fb::Database db;
     db.setConnectionString(path_);
-    db.setParams({"user_name=SYSDBA"});
+    db.setParams({"user_name=SYSDBA", "sql_dialect=" + sqlDialect});
     db.createDatabase();
   }
   const std::string& path() const { return path_; }
@@ -82,5 +90,24 @@ inline std::string firebirdServerPort() {
 }
 // The server part of a connection string that reaches that server.
 inline std::string firebirdServerAddress() { return "127.0.0.1/" + firebirdServerPort(); }
+
+// One of the private servers that the test script starts, from its
+// variables: profile "" is that one (ZURI_FB_SERVER_*); "LEGACY" and
+// "HARDENED" are the servers set up otherwise beside it
+// (scripts/firebird-server.sh start legacy|hardened: ZURI_FB_LEGACY_SERVER_*,
+// ZURI_FB_HARDENED_SERVER_*).
+struct FirebirdServer {
+  std::string profile, password, port;
+  bool started() const { return !password.empty() && !port.empty(); }
+  std::string address() const { return "127.0.0.1/" + port; }
+};
+inline FirebirdServer firebirdServer(const std::string& profile) {
+  auto variable = [&](const std::string& name) {
+    std::string prefix = profile.empty() ? "ZURI_FB_SERVER_" : "ZURI_FB_" + profile + "_SERVER_";
+    const char* v = std::getenv((prefix + name).c_str());
+    return std::string(v ? v : "");
+  };
+  return {profile, variable("PASSWORD"), variable("PORT")};
+}
 
 }  // namespace testing_support

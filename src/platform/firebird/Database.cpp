@@ -38,6 +38,21 @@ class Utf8CharacterTypeScope {
   std::optional<platform::ThreadLocale> scope_;  // ends before locale_ is freed
 };
 
+// The database's SQL dialect, from the attachment's info call.
+unsigned sqlDialectOf(Firebird::IAttachment* attachment) {
+  const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
+  unsigned char answer[16] = {};
+  Status st;
+  attachment->getInfo(&st, sizeof items, items, sizeof answer, answer);
+  if (answer[0] != isc_info_db_sql_dialect) throw Error("The server did not tell the database's SQL dialect");
+  // Little-endian: a 2-byte length, then the value in that many bytes.
+  unsigned length = answer[1] | (answer[2] << 8);
+  unsigned dialect = 0;
+  for (unsigned i = 0; i < length && 3 + i < sizeof answer; ++i)
+    dialect |= static_cast<unsigned>(answer[3 + i]) << (8 * i);
+  return dialect;
+}
+
 }  // namespace
 
 Database::Database() = default;
@@ -59,17 +74,30 @@ void Database::setConnectionString(std::string text) {
 }
 
 void Database::setParams(std::vector<std::string> lines) {
-  for (const std::string& line : lines)
+  for (const std::string& line : lines) {
     if (line.find('\0') != std::string::npos)
       // Named without its value, which may be a password.
       throw Error("The database parameter " + parseXpbParam(line.substr(0, line.find('\0')), "isc_dpb_").name +
                   " contains a NUL byte");
+    // A line break would start another configuration line unseen.
+    if (parseXpbParam(line, "isc_dpb_").name == "config" && line.find_first_of("\r\n") != std::string::npos)
+      throw Error("The database parameter config holds a line break: give one setting per config line");
+  }
   params_ = std::move(lines);
 }
 
 void Database::setDefaultTransaction(Transaction* transaction) {
   defaultTransaction_ = transaction;
   if (transaction) transaction->setDatabase(this);
+}
+
+bool Database::throughServer() const {
+  std::string text = target();
+  if (text.starts_with("inet://") || text.starts_with("inet4://") || text.starts_with("inet6://")) return true;
+  // "host:path" or "host/port:path"; a path of the local file system
+  // begins with '/' and a bare name holds no colon.
+  size_t colon = text.find(':');
+  return colon != std::string::npos && colon > 0 && text[0] != '/';
 }
 
 std::string Database::target() const {
@@ -92,6 +120,7 @@ Charset Database::requestedCharset() const {
 std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
   Status st;
   XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
+  std::string config;
   for (const std::string& line : params_) {
     if (platform::trimBlanks(line).empty()) continue;
     XpbParam p = parseXpbParam(line, "isc_dpb_");
@@ -104,11 +133,20 @@ std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
       tag = isc_dpb_sql_role_name;
     else if (p.name == "lc_ctype")
       continue;  // see requestedCharset
-    else
+    else if (p.name == "sql_dialect") {
+      std::string_view dialect = platform::trimBlanks(p.value);
+      if (dialect != "1" && dialect != "3") throw Error("The database parameter sql_dialect must be 1 or 3");
+      if (forCreate) dpb->insertInt(&st, isc_dpb_sql_dialect, dialect == "1" ? 1 : 3);
+      continue;
+    } else if (p.name == "config") {
+      config += p.value + "\n";
+      continue;
+    } else
       throw Error("Unknown database parameter: " + line);
     dpb->insertString(&st, tag, p.value.c_str());
   }
   dpb->insertString(&st, isc_dpb_lc_ctype, requestedCharset().name().c_str());
+  if (!config.empty() && throughServer()) dpb->insertString(&st, isc_dpb_config, config.c_str());
   if (forCreate) dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
   // Our paths are UTF-8 bytes; without this the client takes the name for
   // the locale's character set and converts it.
@@ -123,9 +161,18 @@ void Database::attach(bool create) {
   auto length = static_cast<unsigned>(dpb.size());
   Status st;
   ProviderHandle provider(master()->getDispatcher());
-  Utf8CharacterTypeScope utf8Names;
-  attachment_ = AttachmentHandle(create ? provider->createDatabase(&st, target().c_str(), length, dpb.data())
-                                        : provider->attachDatabase(&st, target().c_str(), length, dpb.data()));
+  AttachmentHandle attached;
+  try {
+    Utf8CharacterTypeScope utf8Names;
+    attached = AttachmentHandle(create ? provider->createDatabase(&st, target().c_str(), length, dpb.data())
+                                       : provider->attachDatabase(&st, target().c_str(), length, dpb.data()));
+  } catch (const Error& e) {
+    std::string note = attachFailureNote_ ? attachFailureNote_(e) : "";
+    if (note.empty()) throw;
+    throw Error(std::string(e.what()) + "\n" + note, e.codes(), e.sqlState());
+  }
+  sqlDialect_ = sqlDialectOf(attached.get());
+  attachment_ = std::move(attached);
   charset_ = charset;
   ++generation_;
 }

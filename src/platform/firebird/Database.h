@@ -5,12 +5,18 @@
 // server; ":path" or a bare path attaches the file locally through the
 // embedded engine. The path is taken as UTF-8 bytes, under any locale of
 // the process. Parameters are text lines "name=value": user_name,
-// password, sql_role_name and lc_ctype (the connection character set:
-// WIN1252 unless given, or UTF8; see Charset.h). Queries bound to a closed
+// password, sql_role_name, lc_ctype (the connection character set:
+// WIN1252 unless given, or UTF8; see Charset.h) and config, one
+// firebird.conf line each ("config=WireCrypt = Enabled"): client settings
+// of this attachment that take the place of the client's firebird.conf.
+// Only an attach through a server has a client side to set; an embedded
+// attach leaves the config lines out. A "sql_dialect=1" line makes
+// createDatabase make a dialect-1 database. Queries bound to a closed
 // connection open it on first use. An attachment whose server connection
 // is lost is dropped, so
 // the next use attaches anew.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +42,11 @@ class Database {
   void setParams(std::vector<std::string> lines);
   const std::vector<std::string>& params() const { return params_; }
 
+  // Given the error of a failed attach, a line to add to its message (empty:
+  // none): the connection's owner knows what an operator can change.
+  using AttachFailureNote = std::function<std::string(const Error&)>;
+  void setAttachFailureNote(AttachFailureNote note) { attachFailureNote_ = std::move(note); }
+
   // The transaction that queries bound to this database use. Not owned;
   // binds the transaction to this database as well.
   void setDefaultTransaction(Transaction* transaction);
@@ -50,7 +61,8 @@ class Database {
   void close();
 
   // Creates the database file named by the connection string (character
-  // set UTF8) and leaves it connected.
+  // set UTF8; SQL dialect 3, or the one a "sql_dialect=1" line asks for)
+  // and leaves it connected.
   void createDatabase();
 
   // For the components: the attachment, opened on first use, and a number
@@ -60,6 +72,14 @@ class Database {
   uint64_t generation() const { return generation_; }
   // The character set of the current attachment (set when it attaches).
   const Charset& charset() const { return charset_; }
+  // The SQL dialect of the attached database (1 or 3), asked when it
+  // attaches: every statement is prepared in it, so a dialect-1 database
+  // gets its own types and rules (1/2 is 0.5, DATE is a timestamp).
+  unsigned sqlDialect() const { return sqlDialect_; }
+  // Whether the connection string names a server ("host:path",
+  // "host/port:path", "inet://..."): the attach goes through the network
+  // client and the config lines apply.
+  bool throughServer() const;
   // Called with every error of a call on this attachment: a lost
   // connection drops the attachment.
   void noteError(const Error& error);
@@ -88,7 +108,9 @@ class Database {
   Transaction* defaultTransaction_ = nullptr;
   AttachmentHandle attachment_;
   Charset charset_ = Charset::windows1252();
+  unsigned sqlDialect_ = 3;
   uint64_t generation_ = 0;
+  AttachFailureNote attachFailureNote_;
 };
 
 }  // namespace fb

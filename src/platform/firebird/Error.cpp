@@ -15,4 +15,8 @@ bool Error::connectionLost() const {
   return std::any_of(std::begin(lost), std::end(lost), [this](intptr_t c) { return hasCode(c); });
 }
 
+bool Error::noCommonLoginMethod() const { return hasCode(isc_login_error); }
+
+bool Error::wireCryptMismatch() const { return hasCode(isc_wirecrypt_incompatible) || hasCode(isc_miss_wirecrypt); }
+
 }  // namespace fb

@@ -29,6 +29,11 @@ class Error : public std::runtime_error {
   // True when the error says that the attachment itself is gone (network
   // failure, server shut down): the attachment cannot be used any more.
   bool connectionLost() const;
+  // True when client and server found no authentication method they both
+  // take ("Error occurred during login").
+  bool noCommonLoginMethod() const;
+  // True when one side requires wire encryption and the other refuses it.
+  bool wireCryptMismatch() const;
 
  private:
   std::vector<intptr_t> codes_;

@@ -98,7 +98,7 @@ void Query::prepare() {
     const Charset& charset = db.charset();  // the attachment's, known now
     std::string text = charset.fromUtf8(scan_.positional, "the statement text");
     Status st;
-    stmt_ = StatementHandle(att->prepare(&st, tra, static_cast<unsigned>(text.size()), text.c_str(), SQL_DIALECT_V6,
+    stmt_ = StatementHandle(att->prepare(&st, tra, static_cast<unsigned>(text.size()), text.c_str(), db.sqlDialect(),
                                          Firebird::IStatement::PREPARE_PREFETCH_METADATA));
     generation_ = db.generation();
     type_ = stmt_->getType(&st);
