@@ -15,4 +15,8 @@ bool Error::connectionLost() const {
   return std::any_of(std::begin(lost), std::end(lost), [this](intptr_t c) { return hasCode(c); });
 }
 
+bool Error::cannotTransliterate() const {
+  return hasCode(isc_transliteration_failed);
+}
+
 }  // namespace fb

@@ -29,6 +29,9 @@ class Error : public std::runtime_error {
   // True when the error says that the attachment itself is gone (network
   // failure, server shut down): the attachment cannot be used any more.
   bool connectionLost() const;
+  // True when a text could not be carried between two character sets (a
+  // stored character the connection's set cannot hold).
+  bool cannotTransliterate() const;
 
  private:
   std::vector<intptr_t> codes_;
