@@ -21,7 +21,8 @@ std::string Charset::toUtf8(std::string_view bytes) const {
 namespace {
 
 Error notUtf8(const platform::NotUtf8& e, std::string_view what, const std::string& charset) {
-  return Error("The text of " + std::string(what) + " is not valid UTF-8 (" + e.where() +
+  std::string subject = what.starts_with("the ") ? "T" + std::string(what.substr(1)) : "The text of " + std::string(what);
+  return Error(subject + " is not valid UTF-8 (" + e.where() +
                ") and cannot be written in the connection character set " + charset);
 }
 
