@@ -20,6 +20,15 @@ class Transaction;
 
 inline constexpr int kSettingsLockTimeoutSeconds = 20;
 
+// A reserving transaction gets its number when it starts waiting for the
+// table; when the writer before it commits in the meantime, the engine may
+// take that writer's rows for a concurrent update and refuse the write with
+// an update conflict, although nothing writes beside it any more. Such a
+// write is tried again in a new transaction, at most this many times in all.
+inline constexpr int kSettingsWriteAttempts = 3;
+// Whether a writer's failure message is such an update conflict.
+bool isUpdateConflict(const std::string& message);
+
 class SettingsTableReservation {
  public:
   // Starts the reserving transaction; throws fb::Error when the table

@@ -115,8 +115,11 @@ std::unique_ptr<TExecBD> TConfigDB::newWriter(const std::string& name, const std
 
 void TConfigDB::save(const std::string& name, const std::string& value, bool blob) {
   try {
-    SettingsTableReservation reserved(db_.transaction);
-    newWriter(name, value, blob)->salvar(true);
+    for (int attempt = 1; attempt <= kSettingsWriteAttempts; ++attempt) {
+      SettingsTableReservation reserved(db_.transaction);
+      std::unique_ptr<TExecBD> writer = newWriter(name, value, blob);
+      if (writer->salvar(true) || !isUpdateConflict(writer->erro)) break;
+    }
   } catch (const std::exception& e) {
     writeLog(std::string("TConfigDB.save() -> Erro: ") + e.what());
   }

@@ -95,10 +95,13 @@ int runSetCommand(TMyDB& db, TConfigDB& settings, const std::string& name, const
   }
   std::unique_ptr<TExecBD> writer;
   std::string notSaved;
-  try {
-    notSaved = saveChecked(db, settings, name, value, blob, writer);
-  } catch (const std::exception& e) {
-    notSaved = e.what();
+  for (int attempt = 1; attempt <= kSettingsWriteAttempts; ++attempt) {
+    try {
+      notSaved = saveChecked(db, settings, name, value, blob, writer);
+    } catch (const std::exception& e) {
+      notSaved = e.what();
+    }
+    if (!isUpdateConflict(notSaved)) break;
   }
   if (!notSaved.empty()) {
     err << "FAILED: " << name << " was not saved (nothing was changed): " << notSaved << ".\n";
