@@ -426,7 +426,9 @@ TEST_F(OperatorCommands, TextsOfTheOtherProgramsReadAndWrittenInTheirCodePage) {
 TEST_F(OperatorCommands, CharacterOutsideWindows1252IsNotSaved) {
   RunResult set = folder.run({"--set", "CIDADE", "Łódź"});
   EXPECT_EQ(set.exitCode, 1);
-  EXPECT_NE(set.err.find("FAILED: CIDADE was not saved: The character \"Ł\" (U+0141)"), std::string::npos) << set.err;
+  EXPECT_NE(set.err.find("FAILED: CIDADE was not saved (nothing was changed): The character \"Ł\" (U+0141)"),
+            std::string::npos)
+      << set.err;
   EXPECT_EQ(folder.run({"--get", "CIDADE"}).out, "São João del-Rei\n");
 
   RunResult select = folder.run({"--sql", "select nome from demo_textos where nome = 'Łódź'"});
