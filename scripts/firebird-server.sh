@@ -28,6 +28,12 @@
 #
 # The server writes its own log to the folder compiled into the Firebird
 # package (/var/log/firebird); that folder cannot be moved by configuration.
+# So does every embedded attach of the tests. Run as root, the first of them
+# would create the machine's log as root's, and the machine's own server
+# (user firebird) could no longer write it: start and stop leave that file
+# to the firebird user (see keep_machine_log_writable).
+#
+# server.env holds the test server's password: readable by its owner only.
 set -eu
 
 STATE="${ZURI_FB_SERVER_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build-fbserver}"
@@ -38,6 +44,23 @@ ENVFILE="$STATE/server.env"
 LOGFILE="$STATE/server.log"
 INSTALLED=/usr/lib/x86_64-linux-gnu/firebird/3.0
 SERVER=/usr/sbin/firebird
+MACHINE_LOG=/var/log/firebird/firebird3.0.log
+
+# The machine's Firebird log, as the machine's server needs it: a file of
+# the firebird user. Made so before anything of ours writes it (a root
+# process then appends to it without taking it over), given back when a
+# root process made it. Nothing to do without that folder or user, or when
+# not run as root; a link there is not ours to follow.
+keep_machine_log_writable() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  [ -d "$(dirname "$MACHINE_LOG")" ] && id firebird >/dev/null 2>&1 || return 0
+  [ -L "$MACHINE_LOG" ] && return 0
+  if [ ! -e "$MACHINE_LOG" ]; then
+    install -m 0644 -o firebird -g firebird /dev/null "$MACHINE_LOG"
+  elif [ -f "$MACHINE_LOG" ] && [ "$(stat -c %U "$MACHINE_LOG")" != firebird ]; then
+    chown firebird:firebird "$MACHINE_LOG"
+  fi
+}
 
 # A live (not zombie) process with this id.
 alive() {
@@ -219,6 +242,8 @@ describe() {
 start() {
   local pid port password i
   mkdir -p "$STATE"
+  keep_machine_log_writable
+  [ ! -f "$ENVFILE" ] || chmod 0600 "$ENVFILE"
   if pid=$(running_pid); then
     describe "$pid"
     return 0
@@ -229,7 +254,8 @@ start() {
   port=$(choose_port)
   build_root "$port"
   create_security_database "$password"
-  printf "ZURI_FB_SERVER_PASSWORD='%s'\nZURI_FB_SERVER_PORT=%s\n" "$password" "$port" >"$ENVFILE.new"
+  rm -f "$ENVFILE.new"
+  (umask 077 && printf "ZURI_FB_SERVER_PASSWORD='%s'\nZURI_FB_SERVER_PORT=%s\n" "$password" "$port" >"$ENVFILE.new")
   mv "$ENVFILE.new" "$ENVFILE"
 
   FIREBIRD="$ROOT" FIREBIRD_LOCK="$LOCK" setsid "$SERVER" >"$LOGFILE" 2>&1 </dev/null &
@@ -270,6 +296,7 @@ stop() {
   fi
   stop_orphans
   rm -f "$PIDFILE"
+  keep_machine_log_writable
 }
 
 case "${1:-}" in
