@@ -80,7 +80,8 @@ TEST_F(OperatorLimits, SqlMemoryDoesNotGrowWithTheResult) {
   RunResult counted = folder.run({"--sql", "select count(*), sum(char_length(payload) + char_length(n) + "
                                            "char_length(m) + 3) from (" + rows(400) + ")"});
   ASSERT_EQ(counted.exitCode, 0) << counted.err;
-  RunResult large = folder.runTo("/dev/null", {"--sql", rows(400)}, env);
+  // Slow under a sanitizer: given the time the whole test may take.
+  RunResult large = folder.runTo("/dev/null", {"--sql", rows(400)}, env, std::chrono::seconds(150));
   ASSERT_EQ(large.exitCode, 0) << large.err;
   EXPECT_EQ(counted.out.substr(0, counted.out.find('\t', 6)), "COUNT\tSUM\n400000");
   long growthKb = large.peakResidentKb - small.peakResidentKb;

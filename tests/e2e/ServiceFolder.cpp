@@ -61,7 +61,7 @@ RunResult ServiceFolder::run(const std::vector<std::string>& args, const std::ma
 }
 
 RunResult ServiceFolder::runTo(const std::string& stdoutPath, const std::vector<std::string>& args,
-                               const std::map<std::string, std::string>& env) const {
+                               const std::map<std::string, std::string>& env, std::chrono::seconds timeout) const {
   // Output files of their own: several runs may go on at once.
   static std::atomic<unsigned> runs{0};
   std::string name = "run-" + std::to_string(runs++);
@@ -73,7 +73,7 @@ RunResult ServiceFolder::runTo(const std::string& stdoutPath, const std::vector<
   RunResult result;
   {
     testing_support::ChildProcess child(argv, o);
-    result.exitCode = child.waitExit(kTimeout).value_or(-1);
+    result.exitCode = child.waitExit(timeout).value_or(-1);
     result.peakResidentKb = child.peakResidentKb();
   }
   if (stdoutPath.empty()) result.out = testing_support::readBytes(o.stdoutPath);

@@ -49,10 +49,11 @@ class ServiceFolder {
   // go on at once.
   RunResult run(const std::vector<std::string>& args = {},
                 const std::map<std::string, std::string>& env = {}) const;
-  // The same with stdout going to `stdoutPath` (/dev/full, /dev/null); the
-  // result's out stays empty.
+  // The same with stdout going to `stdoutPath` (/dev/full, /dev/null; the
+  // result's out stays empty), killed after `timeout`.
   RunResult runTo(const std::string& stdoutPath, const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& env = {}) const;
+                  const std::map<std::string, std::string>& env = {},
+                  std::chrono::seconds timeout = kTimeout) const;
   // Starts it and leaves it running; its stderr goes to errPath().
   std::unique_ptr<testing_support::ChildProcess> start(const std::vector<std::string>& args = {},
                                                        const std::map<std::string, std::string>& env = {}) const;
