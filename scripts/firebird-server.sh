@@ -31,7 +31,7 @@
 # So does every embedded attach of the tests. Run as root, the first of them
 # would create the machine's log as root's, and the machine's own server
 # (user firebird) could no longer write it: start and stop leave that file
-# to the firebird user (see keep_machine_log_writable).
+# to the firebird user (scripts/keep-machine-firebird-log.sh).
 #
 # server.env holds the test server's password: readable by its owner only.
 set -eu
@@ -44,22 +44,10 @@ ENVFILE="$STATE/server.env"
 LOGFILE="$STATE/server.log"
 INSTALLED=/usr/lib/x86_64-linux-gnu/firebird/3.0
 SERVER=/usr/sbin/firebird
-MACHINE_LOG=/var/log/firebird/firebird3.0.log
 
-# The machine's Firebird log, as the machine's server needs it: a file of
-# the firebird user. Made so before anything of ours writes it (a root
-# process then appends to it without taking it over), given back when a
-# root process made it. Nothing to do without that folder or user, or when
-# not run as root; a link there is not ours to follow.
+# The machine's Firebird log stays its server's (see that script).
 keep_machine_log_writable() {
-  [ "$(id -u)" -eq 0 ] || return 0
-  [ -d "$(dirname "$MACHINE_LOG")" ] && id firebird >/dev/null 2>&1 || return 0
-  [ -L "$MACHINE_LOG" ] && return 0
-  if [ ! -e "$MACHINE_LOG" ]; then
-    install -m 0644 -o firebird -g firebird /dev/null "$MACHINE_LOG"
-  elif [ -f "$MACHINE_LOG" ] && [ "$(stat -c %U "$MACHINE_LOG")" != firebird ]; then
-    chown firebird:firebird "$MACHINE_LOG"
-  fi
+  sh "$(dirname "$0")/keep-machine-firebird-log.sh"
 }
 
 # A live (not zombie) process with this id.
