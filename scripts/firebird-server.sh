@@ -41,6 +41,12 @@
 #
 # The server writes its own log to the folder compiled into the Firebird
 # package (/var/log/firebird); that folder cannot be moved by configuration.
+# So does every embedded attach of the tests. Run as root, the first of them
+# would create the machine's log as root's, and the machine's own server
+# (user firebird) could no longer write it: start and stop leave that file
+# to the firebird user (scripts/keep-machine-firebird-log.sh).
+#
+# server.env holds the test server's password: readable by its owner only.
 set -eu
 
 PROFILE="${2:-default}"
@@ -63,6 +69,11 @@ ENVFILE="$STATE/server.env"
 LOGFILE="$STATE/server.log"
 INSTALLED=/usr/lib/x86_64-linux-gnu/firebird/3.0
 SERVER=/usr/sbin/firebird
+
+# The machine's Firebird log stays its server's (see that script).
+keep_machine_log_writable() {
+  sh "$(dirname "$0")/keep-machine-firebird-log.sh"
+}
 
 # A live (not zombie) process with this id.
 alive() {
@@ -284,6 +295,8 @@ describe() {
 start() {
   local pid port password i
   mkdir -p "$STATE"
+  keep_machine_log_writable
+  [ ! -f "$ENVFILE" ] || chmod 0600 "$ENVFILE"
   if pid=$(running_pid); then
     describe "$pid"
     return 0
@@ -294,7 +307,8 @@ start() {
   port=$(choose_port)
   build_root "$port"
   create_security_database "$password"
-  printf "%s='%s'\n%s=%s\n" "$PASSWORD_VAR" "$password" "$PORT_VAR" "$port" >"$ENVFILE.new"
+  rm -f "$ENVFILE.new"
+  (umask 077 && printf "%s='%s'\n%s=%s\n" "$PASSWORD_VAR" "$password" "$PORT_VAR" "$port" >"$ENVFILE.new")
   mv "$ENVFILE.new" "$ENVFILE"
 
   FIREBIRD="$ROOT" FIREBIRD_LOCK="$LOCK" setsid "$SERVER" >"$LOGFILE" 2>&1 </dev/null &
@@ -335,6 +349,7 @@ stop() {
   fi
   stop_orphans
   rm -f "$PIDFILE"
+  keep_machine_log_writable
 }
 
 case "${1:-}" in

@@ -21,6 +21,11 @@ rm -f "$db"
 
 workdir="$(mktemp -d)"
 trap 'rm -rf "$workdir"' EXIT
+# isql's embedded engine writes the machine's Firebird log: keep that file
+# its server's (a root run would otherwise create it as root's). Run from a
+# pipe (sh -s), the script has no folder of its own and leaves this out.
+keeper="$(dirname "$0")/keep-machine-firebird-log.sh"
+[ ! -f "$keeper" ] || sh "$keeper"
 
 # The file name goes to isql as it is (not through the code page below).
 cat > "$workdir/create.sql" <<SQL

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "build_settings.h"
@@ -26,12 +27,13 @@ std::vector<std::string> folderList(const std::string& list) {
   return folders;
 }
 
-std::chrono::seconds wholeSeconds(const char* name, const std::string& text) {
+// Whole seconds from 1 up; otherwise the reason, naming the variable.
+std::string readWholeSeconds(const char* name, const std::string& text, std::chrono::seconds& seconds) {
   bool digits = !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
-  long seconds = digits ? std::stol(text) : 0;
-  if (seconds < 1)
-    throw std::invalid_argument(std::string(name) + " must be a whole number of seconds from 1 up, not \"" + text + "\"");
-  return std::chrono::seconds(seconds);
+  long value = digits ? std::stol(text) : 0;
+  if (value < 1) return std::string(name) + " must be a whole number of seconds from 1 up, not \"" + text + "\"";
+  seconds = std::chrono::seconds(value);
+  return {};
 }
 
 // Names of authentication methods, separated by commas or blanks, written
@@ -74,21 +76,34 @@ std::string EnvironmentSettings::builtInDefaultPassword() { return ZURIVEZAZORO_
 
 EnvironmentSettings readEnvironmentSettings(const EnvironmentLookup& lookup) {
   EnvironmentSettings settings;
+  // One rule for every value but the password: blanks around it are not
+  // part of it, and a value of blanks only is an empty one. The password
+  // is taken exactly as set (a blank may belong to it).
+  auto value = [&](const char* name) -> std::optional<std::string> {
+    const char* v = lookup(name);
+    if (!v) return std::nullopt;
+    return std::string(platform::trimBlanks(v));
+  };
   if (const char* v = lookup("ZURIVEZAZORO_DEFAULT_PASSWORD")) settings.defaultPassword = v;
-  if (const char* v = lookup("ZURIVEZAZORO_UNIT_DIR"); v && *v) settings.unitFolder = withSlash(v);
-  if (const char* v = lookup("ZURIVEZAZORO_CA_FILE")) settings.extraCaFile = v;
-  if (const char* v = lookup("ZURIVEZAZORO_INSTALL_DIRS")) settings.installFolders = folderList(v);
-  if (const char* v = lookup("ZURIVEZAZORO_LIBRARY_DIR")) settings.libraryFolder = withSlash(v);
-  if (const char* v = lookup("ZURIVEZAZORO_UPDATE_URL")) settings.updateUrl = v;
-  if (const char* v = lookup("ZURIVEZAZORO_UPDATE_SHA256")) settings.updateSha256 = v;
-  if (const char* v = lookup("ZURIVEZAZORO_DB_CHARSET"); v && !platform::trimBlanks(v).empty())
-    settings.databaseCharset = std::string(platform::trimBlanks(v));
-  if (const char* v = lookup("ZURIVEZAZORO_DB_AUTH_CLIENT"); v && !platform::trimBlanks(v).empty())
-    settings.databaseClient.authClient = authenticationMethods("ZURIVEZAZORO_DB_AUTH_CLIENT", v);
-  if (const char* v = lookup("ZURIVEZAZORO_DB_WIRE_CRYPT"); v && !platform::trimBlanks(v).empty())
-    settings.databaseClient.wireCrypt = wireCryptLevel("ZURIVEZAZORO_DB_WIRE_CRYPT", v);
-  if (const char* v = lookup("ZURIVEZAZORO_HTTP_TIMEOUT"); v && *v)
-    settings.httpTimeout = wholeSeconds("ZURIVEZAZORO_HTTP_TIMEOUT", v);
+  if (auto v = value("ZURIVEZAZORO_UNIT_DIR"); v && !v->empty()) settings.unitFolder = withSlash(*v);
+  if (auto v = value("ZURIVEZAZORO_CA_FILE")) settings.extraCaFile = *v;
+  if (auto v = value("ZURIVEZAZORO_INSTALL_DIRS")) settings.installFolders = folderList(*v);
+  if (auto v = value("ZURIVEZAZORO_LIBRARY_DIR")) settings.libraryFolder = withSlash(*v);
+  if (auto v = value("ZURIVEZAZORO_UPDATE_URL")) settings.updateUrl = *v;
+  if (auto v = value("ZURIVEZAZORO_UPDATE_SHA256")) settings.updateSha256 = *v;
+  if (auto v = value("ZURIVEZAZORO_DB_CHARSET"); v && !v->empty()) settings.databaseCharset = *v;
+  // A client setting that cannot be taken is the database connection's
+  // failure only: kept as its reason, like the time limit's.
+  try {
+    if (auto v = value("ZURIVEZAZORO_DB_AUTH_CLIENT"); v && !v->empty())
+      settings.databaseClient.authClient = authenticationMethods("ZURIVEZAZORO_DB_AUTH_CLIENT", *v);
+    if (auto v = value("ZURIVEZAZORO_DB_WIRE_CRYPT"); v && !v->empty())
+      settings.databaseClient.wireCrypt = wireCryptLevel("ZURIVEZAZORO_DB_WIRE_CRYPT", *v);
+  } catch (const std::invalid_argument& e) {
+    settings.databaseClientError = e.what();
+  }
+  if (auto v = value("ZURIVEZAZORO_HTTP_TIMEOUT"); v && !v->empty())
+    settings.httpTimeoutError = readWholeSeconds("ZURIVEZAZORO_HTTP_TIMEOUT", *v, settings.httpTimeout);
   return settings;
 }
 

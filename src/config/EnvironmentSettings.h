@@ -61,6 +61,10 @@ struct EnvironmentSettings {
   // ZURIVEZAZORO_HTTP_TIMEOUT: overall time limit of one HTTP request (TLS
   // probes, posts, the archive download), in whole seconds from 1 up.
   std::chrono::seconds httpTimeout = platform::http::kDefaultTotalTimeout;
+  // Why the value set for ZURIVEZAZORO_HTTP_TIMEOUT cannot be taken; empty
+  // when it can. A bad value stops only what uses it: every request then
+  // fails with this reason, and the rest of the program runs.
+  std::string httpTimeoutError;
 
   // ZURIVEZAZORO_DB_CHARSET: the database connection's character set,
   // WIN1252 (the code page of the laboratory's other programs, whose texts
@@ -74,6 +78,9 @@ struct EnvironmentSettings {
   // Required (set but blank: the default). They take the place of the
   // machine's firebird.conf for the service's server connections only.
   DatabaseClientSettings databaseClient;
+  // Why a value set for either cannot be taken; empty when both can. The
+  // database start then fails with this reason.
+  std::string databaseClientError;
 
   static std::string builtInDefaultPassword();
 };
@@ -82,8 +89,10 @@ struct EnvironmentSettings {
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // The record from the process environment; variables that are not set keep
-// their defaults. Throws std::invalid_argument, naming the variable, for a
-// value that cannot be taken.
+// their defaults. Blanks around a value are dropped (the password excepted,
+// which is taken exactly). Never throws: a value that cannot be taken is
+// kept as the reason beside its setting (httpTimeoutError,
+// databaseClientError), for the parts that use it.
 EnvironmentSettings readEnvironmentSettings();
 // The same from `lookup` in place of the environment.
 EnvironmentSettings readEnvironmentSettings(const EnvironmentLookup& lookup);

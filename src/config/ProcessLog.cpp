@@ -7,6 +7,7 @@
 namespace {
 TLog* installedLog = nullptr;  // not owned: the context that installed it owns it
 std::function<void(const std::string&)> logEcho;
+std::function<void(const std::string&)> logWatch;
 }  // namespace
 
 void writeLog(const std::string& message) {
@@ -14,6 +15,7 @@ void writeLog(const std::string& message) {
   // Echoed first: when the file cannot be written, the operator or the
   // journal still sees what the line was about.
   if (logEcho) logEcho(message);
+  if (logWatch) logWatch(message);
   installedLog->write(message);
 }
 
@@ -24,3 +26,7 @@ void removeProcessLog(const TLog& log) {
 }
 
 void setLogEcho(std::function<void(const std::string&)> echo) { logEcho = std::move(echo); }
+
+LogWatch::LogWatch(std::function<void(const std::string&)> watch) { logWatch = std::move(watch); }
+
+LogWatch::~LogWatch() { logWatch = nullptr; }

@@ -22,3 +22,14 @@ void removeProcessLog(const TLog& log);
 // Observer of writeLog: receives every message as it is written, also when
 // the file write then fails (the operator commands print them). Empty to stop observing.
 void setLogEcho(std::function<void(const std::string&)> echo);
+
+// While it lives, `watch` also receives every message written through
+// writeLog, beside the echo (the service module reads the reason of a
+// failed start from it). One at a time.
+class LogWatch {
+ public:
+  explicit LogWatch(std::function<void(const std::string&)> watch);
+  ~LogWatch();
+  LogWatch(const LogWatch&) = delete;
+  LogWatch& operator=(const LogWatch&) = delete;
+};

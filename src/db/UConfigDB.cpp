@@ -1,9 +1,14 @@
 #include "db/UConfigDB.h"
 
 #include <exception>
+#include <stdexcept>
+#include <vector>
 
 #include "config/ProcessLog.h"
+#include "db/SettingsTableReservation.h"
 #include "db/UMyDB.h"
+#include "platform/firebird/Error.h"
+#include "platform/firebird/Query.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TextCase.h"
 
@@ -13,9 +18,64 @@ std::string dateFormatWarning(const std::string& shortDateFormat) {
   return "DateFormat inválido: " + shortDateFormat;
 }
 
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// What the operator can do about a row that cannot be read.
+std::string wayOut(const fb::Error& e, const TMyDB& db) {
+  std::string repair = "repair it with --set or --sql";
+  if (e.cannotTransliterate() && db.database.charset().converts())
+    return ": it holds characters outside Windows-1252; set ZURIVEZAZORO_DB_CHARSET=UTF8 to read the table as "
+           "Unicode, or " + repair;
+  return ": " + repair;
+}
+
+// Finds the first setting whose row the connection cannot read (its name,
+// or its value): the reason a snapshot failed, for the operator. Empty
+// when every row reads (the failure was something else).
+std::string unreadableSetting(TMyDB& db) {
+  std::vector<std::string> names;
+  try {
+    fb::Query query(&db.database);
+    query.setSQL("select cbd_dsc from cbd_configuracoesBD");
+    for (query.open(); !query.eof(); query.next()) names.push_back(query.field(0).asText());
+  } catch (const fb::Error& e) {
+    std::string which = names.empty() ? "the first setting" : "the setting after " + quoted(names.back());
+    return "the name of " + which + " cannot be read" + wayOut(e, db);
+  }
+  for (const std::string& name : names) {
+    try {
+      fb::Query query(&db.database);
+      query.setSQL("select cbd_vlr, cbd_vlr_blb from cbd_configuracoesBD where cbd_dsc = :cbd_dsc");
+      query.setParam("cbd_dsc", fb::Variant(name));
+      for (query.open(); !query.eof(); query.next())
+        for (int i = 0; i < query.fieldCount(); ++i) query.field(i);
+    } catch (const fb::Error& e) {
+      return "the setting " + quoted(name) + " cannot be read" + wayOut(e, db);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 void TConfigDB::load() {
-  // The snapshot is freed however this ends; a read failure reaches the caller.
-  std::unique_ptr<fb::MemDataset> snapshot = db_.SelectSQL(kSnapshotSql);
+  // The snapshot is freed however this ends; a read failure reaches the
+  // caller, with the setting it could not read when one row is the cause.
+  std::unique_ptr<fb::MemDataset> snapshot;
+  try {
+    snapshot = db_.SelectSQL(kSnapshotSql);
+  } catch (const fb::Error& e) {
+    std::string cause;
+    try {
+      cause = unreadableSetting(db_);
+    } catch (const std::exception&) {
+      // No more to say than the snapshot's own error.
+    }
+    if (cause.empty()) throw;
+    throw std::runtime_error(std::string(e.what()) + " (" + cause + ")");
+  }
   std::string warning = dateFormatWarning(platform::regionalSettings().shortDateFormat);
   if (!warning.empty()) writeLog(warning);
   snapshot->close();
@@ -55,7 +115,11 @@ std::unique_ptr<TExecBD> TConfigDB::newWriter(const std::string& name, const std
 
 void TConfigDB::save(const std::string& name, const std::string& value, bool blob) {
   try {
-    newWriter(name, value, blob)->salvar(true);
+    for (int attempt = 1; attempt <= kSettingsWriteAttempts; ++attempt) {
+      SettingsTableReservation reserved(db_.transaction);
+      std::unique_ptr<TExecBD> writer = newWriter(name, value, blob);
+      if (writer->salvar(true) || !isUpdateConflict(writer->erro)) break;
+    }
   } catch (const std::exception& e) {
     writeLog(std::string("TConfigDB.save() -> Erro: ") + e.what());
   }

@@ -17,7 +17,8 @@ class TConfigDB {
 
   // Reads the whole table once and checks the system's short date format
   // (a warning line unless it is dd/mm/yyyy or dd/mm/aaaa in any case).
-  // A table that cannot be read throws.
+  // A table that cannot be read throws; when one setting is the cause, the
+  // message names it and the way out.
   void load();
   void reload() { load(); }
 
@@ -33,7 +34,9 @@ class TConfigDB {
   static bool isBlobMarker(const std::string& text);
 
   // Inserts or updates the setting (name stored upper-cased on insert) and
-  // commits. Errors are logged.
+  // commits, with the table reserved for the write (SettingsTableReservation:
+  // the program's writers never make two rows of one name). Errors are
+  // logged, and a failed save is rolled back.
   void save(const std::string& name, const std::string& value, bool blob);
   // The writer that save runs: table and the three fields set, ready for
   // salvar. For callers that need the writer's answer.

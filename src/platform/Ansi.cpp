@@ -64,10 +64,6 @@ size_t utf8SequenceLength(const char* p, size_t left) {
   return len;
 }
 
-// The bytes Windows-1252 leaves undefined; they stand for the C1 control
-// characters of the same number.
-bool undefinedInWindows1252(char32_t c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
-
 }  // namespace
 
 std::string utf8ToAnsi(std::string_view utf8) {
@@ -168,22 +164,30 @@ std::string windows1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
+NotUtf8::NotUtf8(size_t offset, unsigned char byte)
+    : std::runtime_error("The text is not valid UTF-8"), offset_(offset), byte_(byte) {}
+
+std::string NotUtf8::where() const {
+  char text[48];
+  std::snprintf(text, sizeof text, "byte 0x%02X at offset %zu", static_cast<unsigned>(byte_), offset_);
+  return text;
+}
+
+void requireUtf8(std::string_view text) {
+  size_t offset = invalidUtf8Offset(text);
+  if (offset < text.size()) throw NotUtf8(offset, static_cast<unsigned char>(text[offset]));
+}
+
 std::string utf8ToWindows1252(std::string_view utf8) {
   if (isAscii(utf8)) return std::string(utf8);
+  requireUtf8(utf8);
   thread_local Converter conv("WINDOWS-1252", "UTF-8");
-  return conv.convert(utf8, [](char*& src, size_t& left, std::string& out) {
+  return conv.convert(utf8, [](char*& src, size_t& left, std::string&) {
+    // Valid UTF-8 (checked above): a character the code page cannot hold,
+    // or one of the five it leaves undefined (iconv refuses those as well).
     char32_t cp = 0;
     size_t len = decodeUtf8(src, left, cp);
-    if (len == 0) {
-      out += *src;  // not UTF-8: already a Windows-1252 byte
-      len = 1;
-    } else if (undefinedInWindows1252(cp)) {
-      out += static_cast<char>(cp);
-    } else {
-      throw NotInWindows1252(std::string(src, len), cp);
-    }
-    src += len;
-    left -= len;
+    throw NotInWindows1252(std::string(src, len), cp);
   });
 }
 

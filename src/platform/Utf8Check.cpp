@@ -17,15 +17,17 @@ size_t decodeUtf8(const char* p, size_t left, char32_t& codePoint) {
   return len;
 }
 
-bool isValidUtf8(std::string_view text) {
+size_t invalidUtf8Offset(std::string_view text) {
   char32_t ignored;
   for (size_t i = 0; i < text.size();) {
     size_t len = static_cast<unsigned char>(text[i]) < 0x80 ? 1 : decodeUtf8(text.data() + i, text.size() - i, ignored);
-    if (len == 0) return false;
+    if (len == 0) return i;
     i += len;
   }
-  return true;
+  return text.size();
 }
+
+bool isValidUtf8(std::string_view text) { return invalidUtf8Offset(text) == text.size(); }
 
 void appendUtf8(std::string& out, char32_t point) {
   if (point < 0x80) {

@@ -7,7 +7,10 @@
 
 #include "db/UConfigDB.h"
 #include "db/UMyDB.h"
+#include "platform/Ansi.h"
+#include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
+#include "platform/StandardOutput.h"
 #include "service/DatabaseEngine.h"
 #include "service/SetCommand.h"
 #include "service/SqlCommand.h"
@@ -50,38 +53,105 @@ const char* const kUsageText =
     "  --help                        this text\n"
     "\n"
     "The commands read config.xml beside the executable and write to Logs/zurivezazoro.txt;\n"
-    "they work while the service runs. Started by root, the program first checks that\n"
-    "root alone can change its executable, folder, engine folder and config.xml, and then\n"
-    "works as the owner of Logs/ (the service's user). Exit status: 0 done, 1 failed (the\n"
-    "reason on stderr), 2 usage.\n";
+    "they work while the service runs. Started by root, the program first checks that
+"
+    "root alone can change its executable, folder, engine folder and config.xml, and then
+"
+    "works as the owner of Logs/ (the service's user). Exit status: 0 done, 1 failed (the
+"
+    "reason on stderr), 2 usage. A value that begins with -- and holds no blank reads as a
+"
+    "switch: given where a value belongs (--set NAME --blob), the value is missing.
+";
 
 int usage() {
   std::cerr << kUsageText;
   return kUsage;
 }
 
+// Prints a command's answer; an answer the standard output cannot take is
+// the command's failure, with the reason (`done` says what had been done).
+int answer(const std::string& text, const std::string& done, int exitCode = kOk) {
+  try {
+    platform::writeStandardOutput(text);
+    return exitCode;
+  } catch (const platform::OutputLost& e) {
+    std::cerr << "FAILED: " << (done.empty() ? "the answer was lost" : done + ", but the answer was lost") << " ("
+              << e.what() << ")" << (done.empty() ? "" : "; only the output was lost") << ".\n";
+    return kFailed;
+  }
+}
+
+// Every text that may reach the database is UTF-8: an argument that is not
+// is refused before anything is read or written. Empty when all are.
+std::string notUtf8(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    try {
+      platform::requireUtf8(args[i]);
+    } catch (const platform::NotUtf8& e) {
+      return "Refused: argument " + std::to_string(i + 1) + " of " + args[0] + " is not valid UTF-8 (" + e.where() +
+             "); nothing was read or written.";
+    }
+  }
+  return {};
+}
+
+// Whether the values of the command (args[1] up to args[count - 1]) are all
+// there: present, and none of them a switch.
+bool hasValues(const std::vector<std::string>& args, size_t count) {
+  if (args.size() < count) return false;
+  for (size_t i = 1; i < count; ++i)
+    if (platform::looksLikeSwitch(args[i])) return false;
+  return true;
+}
+
+enum class Started {
+  Fully,         // as the service would: configuration, database, settings
+  DatabaseOnly,  // the database answers, but the settings could not be loaded
+  No,
+};
+
 // Starts the database as the service does (context, configuration, database;
 // no banner, no self-update). The lines written to the log are echoed to
 // stderr so the operator sees why a start failed.
-bool startLikeTheService(const EnvironmentSettings& settings) {
+Started startLikeTheService(const EnvironmentSettings& settings) {
   chooseDatabaseEngine(platform::folderOf(platform::executablePath()));
   global = std::make_unique<TGlobal>(settings);
   setLogEcho([](const std::string& message) { std::cerr << message << '\n'; });
-  return global->loadConfigXML() && global->startDB();
+  if (!global->loadConfigXML()) return Started::No;
+  if (global->startDB()) return Started::Fully;
+  return global->configDB ? Started::DatabaseOnly : Started::No;
+}
+
+// The commands that can repair the settings table go on when only its load
+// failed: the table holds what stops the service, and they can change it.
+bool startForRepair(const EnvironmentSettings& settings, const std::string& command) {
+  switch (startLikeTheService(settings)) {
+    case Started::Fully: return true;
+    case Started::DatabaseOnly:
+      std::cerr << "The settings cannot be loaded (see the line above), so the service cannot start; " << command
+                << " goes on, so that the table can be repaired.\n";
+      return true;
+    case Started::No: return false;
+  }
+  return false;
 }
 
 int check(const EnvironmentSettings& settings) {
-  if (startLikeTheService(settings)) {
-    std::cout << "OK: configuration read and database started; the service can start.\n";
-    return kOk;
-  }
-  std::cout << "FAILED: the service cannot start (see the lines above and " << global->logPath << ").\n";
-  return kFailed;
+  if (startLikeTheService(settings) == Started::Fully)
+    return answer("OK: configuration read and database started; the service can start.\n",
+                  "the service can start");
+  return answer("FAILED: the service cannot start (see the lines above and " + global->logPath + ").\n",
+                "the service cannot start", kFailed);
 }
 
 int get(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
-  if (args.size() < 2 || args.size() > 3) return usage();
-  if (!startLikeTheService(settings)) return kFailed;
+  if (!hasValues(args, args.size()) || args.size() < 2 || args.size() > 3) return usage();
+  if (std::string refused = notUtf8(args); !refused.empty()) {
+    std::cerr << refused << '\n';
+    return kFailed;
+  }
+  if (startLikeTheService(settings) != Started::Fully) return kFailed;
   // Read as the service reads it, but a read that fails is this command's
   // failure, with its reason, not the default.
   std::optional<std::string> value;
@@ -92,21 +162,29 @@ int get(const std::vector<std::string>& args, const EnvironmentSettings& setting
     std::cerr << "FAILED: " << args[1] << " cannot be read: " << e.what() << '\n';
     return kFailed;
   }
-  std::cout << value.value_or(args.size() == 3 ? args[2] : "") << '\n';
-  return kOk;
+  return answer(value.value_or(args.size() == 3 ? args[2] : "") + '\n', args[1] + " was read");
 }
 
 int set(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
+  // --set NAME VALUE, and --blob only right after them.
   bool blob = args.size() == 4 && args[3] == "--blob";
-  if (args.size() != 3 && !blob) return usage();
-  if (!startLikeTheService(settings)) return kFailed;
-  return runSetCommand(*global->db, *global->configDB, args[1], args[2], blob, std::cout, std::cerr);
+  if (!hasValues(args, 3) || (args.size() != 3 && !blob)) return usage();
+  if (std::string refused = notUtf8(args); !refused.empty()) {
+    std::cerr << refused << '\n';
+    return kFailed;
+  }
+  if (!startForRepair(settings, "--set")) return kFailed;
+  return runSetCommand(*global->db, *global->configDB, args[1], args[2], blob, std::cerr);
 }
 
 int sql(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
-  if (args.size() != 2) return usage();
-  if (!startLikeTheService(settings)) return kFailed;
-  return runSqlStatement(global->db->database, args[1], std::cout, std::cerr);
+  if (args.size() != 2 || !hasValues(args, 2)) return usage();
+  if (std::string refused = notUtf8(args); !refused.empty()) {
+    std::cerr << refused << '\n';
+    return kFailed;
+  }
+  if (!startForRepair(settings, "--sql")) return kFailed;
+  return runSqlStatement(global->db->database, args[1], global->tempPath, std::cerr);
 }
 
 bool isCommand(const std::string& arg) {
@@ -129,10 +207,7 @@ std::optional<int> runOperatorCommand(const std::vector<std::string>& args, cons
       if (arg.starts_with("--")) return usage();
     return std::nullopt;
   }
-  if (command == "--help") {
-    std::cout << kUsageText;
-    return kOk;
-  }
+  if (command == "--help") return answer(kUsageText, "");
   try {
     if (command == "--check") return args.size() == 1 ? check(settings) : usage();
     if (command == "--get") return get(args, settings);

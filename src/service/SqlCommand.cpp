@@ -1,8 +1,10 @@
 #include "service/SqlCommand.h"
 
 #include <exception>
+#include <optional>
 #include <ostream>
 
+#include "platform/StandardOutput.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
@@ -34,24 +36,25 @@ std::string namedParameters(const std::string& statement) {
   return text;
 }
 
-// Every row as text lines, header first; a fetch failure throws.
-std::string readTable(fb::Query& query) {
-  std::string table;
-  for (int i = 0; i < query.fieldCount(); ++i) table += (i ? "\t" : "") + escapeField(query.fieldDefs()[i].name);
-  table += '\n';
+// Every row as text lines, header first, into the spool; a fetch failure
+// throws.
+void spoolTable(fb::Query& query, platform::OutputSpool& spool) {
+  std::string line;
+  for (int i = 0; i < query.fieldCount(); ++i) line += (i ? "\t" : "") + escapeField(query.fieldDefs()[i].name);
+  spool.append(line + '\n');
   for (query.open(); !query.eof(); query.next()) {
-    for (int i = 0; i < query.fieldCount(); ++i) table += (i ? "\t" : "") + escapeField(query.field(i).asText());
-    table += '\n';
+    line.clear();
+    for (int i = 0; i < query.fieldCount(); ++i) {
+      if (i) line += '\t';
+      line += escapeField(query.field(i).asText());
+    }
+    line += '\n';
+    spool.append(line);
   }
   query.close();
-  return table;
 }
 
-}  // namespace
-
-namespace {
-
-int run(fb::Database& database, const std::string& statement, std::ostream& out, std::ostream& err) {
+int run(fb::Database& database, const std::string& statement, const std::string& spoolFolder, std::ostream& err) {
   // The text goes to the server as it is: colons inside EXECUTE BLOCK are
   // its own variables. Where the server refuses a text that has named
   // parameters, they are the reason.
@@ -74,25 +77,36 @@ int run(fb::Database& database, const std::string& statement, std::ostream& out,
     }
     throw;
   }
-  std::string table;
-  if (query.yieldsRows())
-    table = readTable(query);
-  else
+  // The rows wait in an unnamed file until the commit succeeded: a result
+  // of any size is shown only once it is committed, in bounded memory.
+  std::optional<platform::OutputSpool> table;
+  if (query.yieldsRows()) {
+    table.emplace(spoolFolder);
+    spoolTable(query, *table);
+  } else {
     query.execute();
+  }
   fb::Transaction* transaction = database.defaultTransaction();
   if (transaction && transaction->inTransaction()) transaction->commit();
-  if (table.empty())
-    out << "OK: statement executed and committed.\n";
-  else
-    out << table;
+  try {
+    if (table)
+      table->copyToStandardOutput();
+    else
+      platform::writeStandardOutput("OK: statement executed and committed.\n");
+  } catch (const platform::OutputLost& e) {
+    err << "FAILED: the statement ran and was committed, but its output was lost (" << e.what()
+        << "); only the output was lost.\n";
+    return 1;
+  }
   return 0;
 }
 
 }  // namespace
 
-int runSqlStatement(fb::Database& database, const std::string& statement, std::ostream& out, std::ostream& err) {
+int runSqlStatement(fb::Database& database, const std::string& statement, const std::string& spoolFolder,
+                    std::ostream& err) {
   try {
-    return run(database, statement, out, err);
+    return run(database, statement, spoolFolder, err);
   } catch (const std::exception& e) {
     err << "FAILED: " << e.what() << '\n';
     return 1;

@@ -6,7 +6,10 @@
 // values separated by TAB; any other statement runs. Either way the
 // transaction is committed, and only then is anything printed, so a failure
 // at any step (prepare, execute, a fetch, the commit) prints the database's
-// message on stderr and no table. Refused: COMMIT, ROLLBACK and SET
+// message on stderr and no table. The rows wait in an unnamed temporary
+// file until then, so memory does not grow with the result. Output that the
+// standard output cannot take is a failure that says the statement was
+// committed and only its output was lost. Refused: COMMIT, ROLLBACK and SET
 // TRANSACTION (each statement runs in its own transaction, committed by the
 // command) and named parameters (there are no values to bind to them). The
 // text reaches the server unchanged, so the colons of PSQL variables inside
@@ -19,9 +22,11 @@ namespace fb {
 class Database;
 }
 
-// Runs the statement on the database's default transaction; answers the
+// Runs the statement on the database's default transaction, spooling its
+// rows in `spoolFolder`; prints them on the standard output; answers the
 // exit code (0 done, 1 failed or refused).
-int runSqlStatement(fb::Database& database, const std::string& statement, std::ostream& out, std::ostream& err);
+int runSqlStatement(fb::Database& database, const std::string& statement, const std::string& spoolFolder,
+                    std::ostream& err);
 
 // A value as one field of an output line: TAB, CR, LF and backslash become
 // \t, \r, \n and \\, so a row stays one line and reads back unambiguously.

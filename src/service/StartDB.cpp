@@ -12,6 +12,7 @@ bool TGlobal::startDB() {
   try {
     if (!configXML || !configXML->dadosBanco)
       throw std::runtime_error("não há dados de conexão com o banco de dados no arquivo de configurações");
+    if (!settings.databaseClientError.empty()) throw std::invalid_argument(settings.databaseClientError);
     const TDadosBanco& dados = *configXML->dadosBanco;
     // Always "servidor:banco"; an empty server attaches the file locally.
     db = std::make_unique<TMyDB>(dados.servidor + ":" + dados.banco, dados.usuario, dados.senha, basePath,

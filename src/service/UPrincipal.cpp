@@ -4,8 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "config/ProcessLog.h"
 #include "platform/AccountSwitch.h"
 #include "platform/FileSystem.h"
+#include "platform/servicefw/StatusNotifier.h"
+#include "service/LogConsole.h"
 #include "service/SelfUpdate.h"
 #include "service/StagedCheck.h"
 #include "service/UGlobal.h"
@@ -40,19 +43,32 @@ void TKorvatoZurivezazoro::ServiceCreate() {
 void TKorvatoZurivezazoro::ServiceAfterInstall() { writeLog("** SERVIÇO INSTALADO COM SUCESSO!"); }
 
 void TKorvatoZurivezazoro::ServiceStart(bool& started) {
+  // The service manager's status line follows the start, and a failed
+  // start leaves there the refusal with the error line that caused it.
+  startFailure_.clear();
+  std::string lastError;
+  LogWatch watch([&](const std::string& message) {
+    if (isErrorMessage(message)) lastError = message;
+  });
+  auto refuse = [&](const std::string& refusal) {
+    startFailure_ = refusal + (lastError.empty() ? "" : " " + lastError);
+    writeLog(refusal);
+  };
   writeLog("");
   writeLog("[CARREGAR CONFIGURAÇÕES]");
   started = false;
   if (!global) throw std::runtime_error("the application context was not created");
+  servicefw::reportStatusText("Starting: reading " + global->configPath);
   if (!global->loadConfigXML()) {
-    writeLog("Não é possível iniciar o serviço. Existe algum erro com o arquivo de configurações.");
+    refuse("Não é possível iniciar o serviço. Existe algum erro com o arquivo de configurações.");
     return;
   }
+  servicefw::reportStatusText("Starting: connecting to the database and loading its settings");
   if (global->startDB()) {
     started = true;
     return;
   }
-  writeLog("Não é possível iniciar o serviço. Existe algum erro com a conexão com o banco de dados.");
+  refuse("Não é possível iniciar o serviço. Existe algum erro com a conexão com o banco de dados.");
 }
 
 // The framework's request loop is exactly this handler's work.

@@ -2,6 +2,7 @@
 // The service module: the handlers of the service's life cycle, bound to
 // the events of the service framework.
 #include <memory>
+#include <string>
 
 #include "config/EnvironmentSettings.h"
 #include "platform/servicefw/ServiceApplication.h"
@@ -36,9 +37,12 @@ class TKorvatoZurivezazoro : public servicefw::Service {
   void onStart(bool& started) override { ServiceStart(started); }
   void onExecute(servicefw::ServiceThread& thread) override { ServiceExecute(thread); }
   void onStop(bool& stopped) override { ServiceStop(stopped); }
+  // The refusal of the last failed start and the error line behind it.
+  std::string startFailure() const override { return startFailure_; }
 
  private:
   EnvironmentSettings environment_;
+  std::string startFailure_;
 };
 
 // The module the program entry has created.

@@ -3,7 +3,9 @@
 #include <iostream>
 #include <optional>
 
+#include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
+#include "platform/StandardOutput.h"
 #include "web/UOHTTP.h"
 
 namespace {
@@ -19,20 +21,21 @@ struct PostArguments {
 };
 
 std::optional<PostArguments> parse(const std::vector<std::string>& args) {
-  if (args.empty() || args[0].starts_with("--")) return std::nullopt;
+  if (args.empty() || platform::looksLikeSwitch(args[0])) return std::nullopt;
   PostArguments parsed;
   parsed.url = args[0];
   for (size_t i = 1; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return std::nullopt;
     const std::string& option = args[i];
     const std::string& value = args[i + 1];
+    if (platform::looksLikeSwitch(value)) return std::nullopt;  // the option's value is missing
     if (option == "--encoding") {
       parsed.encoding = value;
     } else if (option == "--file") {
       parsed.files.push_back(value);
     } else if (option == "--field") {
       auto equals = value.find('=');
-      if (equals == std::string::npos) return std::nullopt;
+      if (equals == std::string::npos || equals == 0) return std::nullopt;  // a field needs a name
       parsed.fields.emplace_back(value.substr(0, equals), value.substr(equals + 1));
     } else {
       return std::nullopt;
@@ -68,7 +71,12 @@ int runPostCommand(const std::vector<std::string>& args, const EnvironmentSettin
     std::cerr << "FAILED: the form was not delivered to " << parsed->url << ": " << outcome.failure << '\n';
     return 1;
   }
-  std::cout.write(outcome.answer.data(), static_cast<std::streamsize>(outcome.answer.size()));
-  std::cout.flush();
+  try {
+    platform::writeStandardOutput(outcome.answer);
+  } catch (const platform::OutputLost& e) {
+    std::cerr << "FAILED: the form was delivered to " << parsed->url << ", but the answer was lost (" << e.what()
+              << "); only the output was lost.\n";
+    return 1;
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "web/UOHTTP.h"
 
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "config/ProcessLog.h"
@@ -43,6 +44,8 @@ std::string THTTP::post() { return postWithOutcome().answer; }
 PostOutcome THTTP::postWithOutcome() {
   PostOutcome outcome;
   try {
+    // A time limit that could not be taken stops the requests, and only them.
+    if (!settings.httpTimeoutError.empty()) throw std::invalid_argument(settings.httpTimeoutError);
     platform::http::MultipartForm form;
     form.addText("origem", "*Korvato*");
     for (const TPostField& field : postFields)

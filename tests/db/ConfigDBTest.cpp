@@ -6,6 +6,10 @@
 #include "support/FirebirdTestDb.h"
 #include "support/LocaleScope.h"
 
+#include <barrier>
+#include <thread>
+#include <vector>
+
 using testing_support::FirebirdTestDb;
 using testing_support::writeBytes;
 
@@ -93,9 +97,18 @@ TEST_F(ConfigDBTest, SaveInsertsUpperCasedAndUpdatesKeepingTheStoredName) {
 }
 
 TEST_F(ConfigDBTest, SaveFailureIsHandledByTheWriterSilently) {
-  TConfigDB settings(connect());  // no table: the writer answers false and logs nothing
-  settings.save("x", "y", false);
+  fdb.exec({kCreateTable});
+  TConfigDB settings(connect());  // a value too long: the writer answers false and logs nothing
+  settings.save("x", std::string(1001, 'y'), false);
   EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ConfigDBTest, SaveWithoutTheTableSaysSo) {
+  TConfigDB settings(connect());  // the table cannot be reserved: save's own step failed
+  settings.save("x", "y", false);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].rfind("TConfigDB.save() -> Erro: ", 0), 0u) << messages()[0];
+  EXPECT_NE(messages()[0].find("CBD_CONFIGURACOESBD"), std::string::npos) << messages()[0];
 }
 
 TEST_F(ConfigDBTest, LoadChecksTheSystemDateFormat) {
@@ -161,4 +174,88 @@ TEST_F(StartDBTest, WithoutConnectionDataTheStartFails) {
   EXPECT_FALSE(global->startDB());
   EXPECT_FALSE(global->db);
   EXPECT_EQ(messages().back().rfind("TGlobal.startDB() -> Erro: ", 0), 0u) << messages().back();
+}
+
+// The table has no unique key and the writer probes before it inserts; the
+// program's writers reserve the table, so writers of one new name on
+// several connections at once leave one row.
+TEST_F(ConfigDBTest, SavesOfOneNewNameAtOnceLeaveOneRow) {
+  fdb.exec({kCreateTable});
+  constexpr int kWriters = 6, kRounds = 10;
+  std::barrier together(kWriters);  // every round's writers start at once
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      TMyDB own(fdb.connectionString(), "SYSDBA", "", dir.path());
+      TConfigDB settings(own);
+      for (int r = 0; r < kRounds; ++r) {
+        together.arrive_and_wait();
+        settings.save("Nome " + std::to_string(r), "v" + std::to_string(w), false);
+      }
+    });
+  for (std::thread& w : writers) w.join();
+  std::vector<std::string> names;
+  for (const std::string& row : rows()) names.push_back(row.substr(0, row.find('|')));
+  std::vector<std::string> expected;
+  for (int r = 0; r < kRounds; ++r) expected.push_back("NOME " + std::to_string(r));
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(messages().empty()) << messages().front();
+}
+
+// A setting the connection's character set cannot carry stops the load;
+// the error names that setting and the way out.
+TEST_F(ConfigDBTest, LoadNamesTheSettingItCannotRead) {
+  fdb.exec({"create table cbd_configuracoesBD (cbd_dsc varchar(100) character set utf8, "
+            "cbd_vlr varchar(1000) character set utf8, cbd_vlr_blb blob sub_type text character set utf8)"});
+  struct Case {
+    std::vector<std::string> rows;  // name, value, blob (UTF-8)
+    std::string named;
+  } cases[] = {
+      {{"A", "ok", "", "T1", "Łódź", ""}, "the setting \"T1\" cannot be read"},
+      {{"A", "ok", "", "T2", "ok", "ł no blob"}, "the setting \"T2\" cannot be read"},
+      {{"A", "ok", "", "ŁÓDŹ", "ok", ""}, "the name of the setting after \"A\" cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    fdb.exec({"delete from cbd_configuracoesBD"});
+    {
+      FirebirdTestDb::Connection unicode(fdb.connectionString(), {"user_name=SYSDBA", "lc_ctype=UTF8"});
+      for (size_t i = 0; i < c.rows.size(); i += 3) {
+        fb::Query insert(&unicode.db);
+        insert.setSQL("insert into cbd_configuracoesBD values (:d, :v, :b)");
+        insert.setParam("d", c.rows[i]);
+        insert.setParam("v", c.rows[i + 1]);
+        insert.setParam("b", c.rows[i + 2]);
+        insert.execute();
+      }
+      unicode.tr.commit();
+    }
+    TConfigDB settings(connect());  // WIN1252, the default
+    try {
+      settings.load();
+      ADD_FAILURE() << "loaded";
+    } catch (const std::exception& e) {
+      std::string message = e.what();
+      EXPECT_NE(message.find("Cannot transliterate"), std::string::npos) << message;
+      EXPECT_NE(message.find(c.named + ": it holds characters outside Windows-1252; set ZURIVEZAZORO_DB_CHARSET=UTF8"),
+                std::string::npos)
+          << message;
+    }
+    db.reset();
+  }
+  // Read as Unicode, the same table loads.
+  db = std::make_unique<TMyDB>(fdb.connectionString(), "SYSDBA", "", dir.path(), "UTF8");
+  TConfigDB unicode(*db);
+  EXPECT_NO_THROW(unicode.load());
+}
+
+// A save that fails leaves nothing behind and the connection usable.
+TEST_F(ConfigDBTest, AFailedSaveIsRolledBack) {
+  fdb.exec({kCreateTable, "insert into cbd_configuracoesBD values ('A', 'velho', '')"});
+  TConfigDB settings(connect());
+  settings.save("A", std::string(1001, 'x'), false);  // too long for cbd_vlr
+  settings.save("B", "novo", false);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"A|velho|", "B|novo|"}));
+  EXPECT_FALSE(db->transaction.inTransaction());
+  EXPECT_EQ(db->transaction.params(), (std::vector<std::string>{"read_committed", "rec_version", "nowait"}));
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <thread>
+#include <utility>
 
 #include "e2e/DemoDatabase.h"
 #include "e2e/ServiceFolder.h"
@@ -212,14 +214,16 @@ TEST_F(OperatorCommands, SetTellsTheTruthAboutEverySave) {
       {{"--set", "TEMA", "escuro"}, 0, {"OK", "\"tema\""}, {}, "tema", "escuro"},
       // The settings table keeps Windows-1252 bytes in charset NONE columns,
       // where the database folds only ASCII letters: the writer's key does not
-      // meet the stored "ação" and adds a row, which a read by name does not
-      // reach (it finds "ação" first). The command says so.
-      {{"--set", "AÇÃO", "b"}, 1, {}, {"committed but a read by name gives \"a\""}, "ação", "a"},
+      // meet the stored "ação" and would add a row, which a read by name does
+      // not reach (it finds "ação" first). Seen inside the transaction: rolled
+      // back, and the command says why.
+      {{"--set", "AÇÃO", "b"}, 1, {}, {"not saved (nothing was changed): a read by name gives \"a\""}, "ação", "a"},
       // A name Windows-1252 cannot hold is refused, and nothing is written.
       {{"--set", "ΑΛΦΑ", "b"}, 1, {}, {"not saved", "(U+0391)", "WIN1252"}, "ΑΛΦΑ", "ausente"},
-      // The value is the blob marker: saved, but a read takes the blob column.
-      {{"--set", "MARCADOR", "Usar BLOB"}, 1, {}, {"committed but reads back as \"\"", "blob marker"}, "MARCADOR", ""},
-      {{"--set", "MARCADOR2", "usar blob"}, 1, {}, {"committed but reads back as \"\"", "blob marker"}, "MARCADOR2", ""},
+      // The value is the blob marker: a read would take the blob column, so
+      // it is refused before anything is written.
+      {{"--set", "MARCADOR", "Usar BLOB"}, 1, {}, {"not saved", "blob marker", "--blob"}, "MARCADOR", "ausente"},
+      {{"--set", "MARCA", "usar blob"}, 1, {}, {"not saved", "blob marker"}, "MARCA", "Usar BLOB"},
       // Refused by the database: too long for the column, refused at commit.
       {{"--set", "LONGO", std::string(1001, 'x')}, 1, {}, {"not saved", "truncation"}, "LONGO", "ausente"},
       {{"--set", "RECUSADO", "x"}, 1, {}, {"not saved", "valor recusado no commit"}, "RECUSADO", "ausente"},
@@ -236,6 +240,144 @@ TEST_F(OperatorCommands, SetTellsTheTruthAboutEverySave) {
     EXPECT_EQ(get.out, c.readsAs + "\n");
   }
   EXPECT_EQ(folder.run({"--get", "MODELO_LAUDO"}).out, "<laudo><titulo>Resultado</titulo></laudo>\n");
+  // The refused saves left no row behind.
+  EXPECT_EQ(folder.run({"--sql", "select count(*) from cbd_configuracoesBD where cbd_dsc in ('AÇÃO', 'MARCADOR')"}).out,
+            "COUNT\n0\n");
+}
+
+// Texts that would reach the database as something else than the operator
+// typed: the five code points Windows-1252 leaves undefined and bytes that
+// are not UTF-8. Refused before anything is written, naming where; the old
+// value stays.
+TEST_F(OperatorCommands, TextsTheDatabaseWouldNotKeepAreRefusedBeforeWriting) {
+  const std::string old = "São João del-Rei\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string inErr;
+  } cases[] = {
+      {{"--set", "CIDADE", "a\xC2\x81"}, "The character U+0081 of parameter \"cbd_vlr\""},
+      {{"--set", "CIDADE", "\xC2\x8D"}, "The character U+008D of parameter \"cbd_vlr\""},
+      {{"--set", "CIDADE", "\xC2\x8F", "--blob"}, "The character U+008F of parameter \"cbd_vlr_blb\""},
+      {{"--set", "CIDADE", "x\xC2\x90y"}, "The character U+0090 of parameter \"cbd_vlr\""},
+      {{"--set", "CIDADE", "\xC2\x9D"}, "The character U+009D of parameter \"cbd_vlr\""},
+      {{"--set", "CIDADE", "中"}, "The character \"中\" (U+4E2D) of parameter \"cbd_vlr\""},
+      {{"--sql", "update cbd_configuracoesBD set cbd_vlr = 'a\xC2\x81' where cbd_dsc = 'CIDADE'"},
+       "The character U+0081 of the statement text"},
+      {{"--sql", "update cbd_configuracoesBD set cbd_vlr = '\xC2\x9D' where cbd_dsc = 'CIDADE'"},
+       "The character U+009D of the statement text"},
+      // Not UTF-8 at all: refused as an argument, before the database is opened.
+      {{"--set", "CIDADE", "\xE9"}, "argument 3 of --set is not valid UTF-8 (byte 0xE9 at offset 0)"},
+      {{"--set", "CIDADE\xE9", "x"}, "argument 2 of --set is not valid UTF-8 (byte 0xE9 at offset 6)"},
+      {{"--sql", "update cbd_configuracoesBD set cbd_vlr = '\xF4\x90\x80\x80' where cbd_dsc = 'CIDADE'"},
+       "argument 2 of --sql is not valid UTF-8 (byte 0xF4 at offset 42)"},
+      {{"--get", "CIDADE\xFF"}, "argument 2 of --get is not valid UTF-8 (byte 0xFF at offset 6)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    RunResult r = folder.run(c.args);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, c.inErr)) << r.err;
+    EXPECT_EQ(folder.run({"--get", "CIDADE"}).out, old);
+  }
+  EXPECT_EQ(testing_support::plainClientBytes(folder.path("demo.fdb"), "cbd_vlr",
+                                              "cbd_configuracoesBD where cbd_dsc = 'CIDADE'"),
+            "S\xE3o Jo\xE3o del-Rei");
+}
+
+// One setting the connection cannot carry (an "ł" in a Unicode settings
+// table, read as Windows-1252) stops the service; the commands that can
+// repair the table still work, and the load's error says which setting and
+// how out.
+TEST_F(OperatorCommands, AnUnreadableSettingIsNamedAndCanBeRepaired) {
+  const std::string db = folder.path("demo.fdb");
+  testing_support::plainClientRun(db,
+      "drop table cbd_configuracoesBD;\n"
+      "create table cbd_configuracoesBD (cbd_dsc varchar(100) character set utf8 not null, "
+      "cbd_vlr varchar(1000) character set utf8, cbd_vlr_blb blob sub_type text character set utf8);\n"
+      "commit;\n");
+  const std::map<std::string, std::string> unicode = {{"ZURIVEZAZORO_DB_CHARSET", "UTF8"}};
+  for (auto [name, value] : {std::pair{"CIDADE", "São Paulo"}, {"T1", "Łódź"}}) {
+    RunResult set = folder.run({"--set", name, value}, unicode);
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+  }
+  const std::string named =
+      "the setting \"T1\" cannot be read: it holds characters outside Windows-1252; set "
+      "ZURIVEZAZORO_DB_CHARSET=UTF8";
+  RunResult check = folder.run({"--check"});
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_TRUE(contains(check.err, named)) << check.err;
+  EXPECT_EQ(folder.run({"--get", "CIDADE"}).exitCode, 1);
+  // --sql goes on, and so does --set; a --set of another setting cannot be
+  // read back while T1 stays unreadable: it changes nothing and says why.
+  RunResult count = folder.run({"--sql", "select count(*) from cbd_configuracoesBD"});
+  EXPECT_EQ(count.exitCode, 0) << count.err;
+  EXPECT_EQ(count.out, "COUNT\n2\n");
+  EXPECT_TRUE(contains(count.err, "--sql goes on, so that the table can be repaired")) << count.err;
+  RunResult other = folder.run({"--set", "CIDADE", "Lodz"});
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_TRUE(contains(other.err, "CIDADE was not saved (nothing was changed): the settings cannot be read back"))
+      << other.err;
+  // The repair.
+  RunResult repair = folder.run({"--set", "T1", "Lodz"});
+  EXPECT_EQ(repair.exitCode, 0) << repair.err;
+  EXPECT_EQ(repair.out, "OK: T1 saved and read back.\n");
+  EXPECT_EQ(folder.run({"--check"}).exitCode, 0);
+  EXPECT_EQ(folder.run({"--get", "CIDADE"}).out, "São Paulo\n");
+}
+
+// A command's value that is missing, or that is another switch, is a usage
+// error; --blob only after --set NAME VALUE; a field needs a name.
+TEST(OperatorCommandsArguments, MissingValuesAreUsageErrors) {
+  ServiceFolder folder;
+  ASSERT_TRUE(provideStartableConfiguration(folder));
+  const Expected cases[] = {
+      {{"--set", "N1", "--blob"}, 2, "", {"Usage"}},
+      {{"--set", "--blob", "N1", "V"}, 2, "", {"Usage"}},
+      {{"--set", "N1", "V", "--blob", "--blob"}, 2, "", {"Usage"}},
+      {{"--set", "N1", "V", "--bolb"}, 2, "", {"Usage"}},
+      {{"--set", "N1", "--get"}, 2, "", {"Usage"}},
+      {{"--get", "X", "--blob"}, 2, "", {"Usage"}},
+      {{"--get", "--set"}, 2, "", {"Usage"}},
+      {{"--get", "--blob"}, 2, "", {"Usage"}},
+      {{"--sql", "--check"}, 2, "", {"Usage"}},
+      {{"--post", "--field", "a=b"}, 2, "", {"usage"}},
+      {{"--post", "http://127.0.0.1:9/", "--field", "=x"}, 2, "", {"usage"}},
+      {{"--post", "http://127.0.0.1:9/", "--field"}, 2, "", {"usage"}},
+      {{"--post", "http://127.0.0.1:9/", "--file", "--field", "a=b"}, 2, "", {"usage"}},
+      {{"--post", "http://127.0.0.1:9/", "--encoding", "--file"}, 2, "", {"usage"}},
+      // Values that only begin like a switch: a statement after a comment,
+      // a value with a blank.
+      {{"--sql", "-- nota\nselect 1 as um from rdb$database"}, 0, "UM\n1\n", {}},
+      {{"--set", "N2", "-- não é opção"}, 0, "OK: N2 saved and read back.\n", {}},
+      {{"--get", "N2", "--x y"}, 0, "-- não é opção\n", {}},
+      {{"--set", "N3", "-5"}, 0, "OK: N3 saved and read back.\n", {}},
+  };
+  for (const Expected& c : cases) expectRun(folder, c);
+  EXPECT_EQ(folder.run({"--get", "N1", "ausente"}).out, "ausente\n");  // nothing was stored under N1
+}
+
+// Environment values: blanks around a value are not part of it (the
+// password aside); a bad value stops only what uses it, and --help always
+// works.
+TEST(OperatorCommandsArguments, EnvironmentValuesStopOnlyWhatUsesThem) {
+  ServiceFolder folder;
+  ASSERT_TRUE(provideStartableConfiguration(folder));
+  testing_support::TestServer server(testing_support::ServerOptions{});
+  const std::map<std::string, std::string> badTimeout = {{"ZURIVEZAZORO_HTTP_TIMEOUT", "dez"}};
+  const std::string reason = "ZURIVEZAZORO_HTTP_TIMEOUT must be a whole number of seconds from 1 up, not \"dez\"";
+  EXPECT_EQ(folder.run({"--help"}, badTimeout).exitCode, 0);
+  EXPECT_EQ(folder.run({"--check"}, badTimeout).exitCode, 0);
+  EXPECT_EQ(folder.run({"--get", "CIDADE"}, badTimeout).out, "São João del-Rei\n");
+  RunResult post = folder.run({"--post", server.url("/form")}, badTimeout);
+  EXPECT_EQ(post.exitCode, 1);
+  EXPECT_TRUE(contains(post.err, reason)) << post.err;
+  EXPECT_TRUE(server.requests().empty());
+  // The same blanks rule for the time limit as for the character set.
+  RunResult blanks = folder.run({"--post", server.url("/form")}, {{"ZURIVEZAZORO_HTTP_TIMEOUT", " 10 "}});
+  EXPECT_EQ(blanks.exitCode, 0) << blanks.err;
+  RunResult charset = folder.run({"--get", "CIDADE"}, {{"ZURIVEZAZORO_DB_CHARSET", " win1252\t"}});
+  EXPECT_EQ(charset.out, "São João del-Rei\n") << charset.err;
 }
 
 TEST(OperatorCommandsUsage, UnknownCommandsPrintTheUsageAndStartNothing) {
@@ -284,7 +426,9 @@ TEST_F(OperatorCommands, TextsOfTheOtherProgramsReadAndWrittenInTheirCodePage) {
 TEST_F(OperatorCommands, CharacterOutsideWindows1252IsNotSaved) {
   RunResult set = folder.run({"--set", "CIDADE", "Łódź"});
   EXPECT_EQ(set.exitCode, 1);
-  EXPECT_NE(set.err.find("FAILED: CIDADE was not saved: The character \"Ł\" (U+0141)"), std::string::npos) << set.err;
+  EXPECT_NE(set.err.find("FAILED: CIDADE was not saved (nothing was changed): The character \"Ł\" (U+0141)"),
+            std::string::npos)
+      << set.err;
   EXPECT_EQ(folder.run({"--get", "CIDADE"}).out, "São João del-Rei\n");
 
   RunResult select = folder.run({"--sql", "select nome from demo_textos where nome = 'Łódź'"});

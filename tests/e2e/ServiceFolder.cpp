@@ -57,20 +57,26 @@ testing_support::ChildOptions ServiceFolder::options(const std::map<std::string,
 }
 
 RunResult ServiceFolder::run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) const {
+  return runTo("", args, env);
+}
+
+RunResult ServiceFolder::runTo(const std::string& stdoutPath, const std::vector<std::string>& args,
+                               const std::map<std::string, std::string>& env, std::chrono::seconds timeout) const {
   // Output files of their own: several runs may go on at once.
   static std::atomic<unsigned> runs{0};
   std::string name = "run-" + std::to_string(runs++);
   testing_support::ChildOptions o = options(env);
-  o.stdoutPath = root_ / (name + ".out");
+  o.stdoutPath = stdoutPath.empty() ? std::string(root_ / (name + ".out")) : stdoutPath;
   o.stderrPath = root_ / (name + ".err");
   std::vector<std::string> argv{exe()};
   argv.insert(argv.end(), args.begin(), args.end());
   RunResult result;
   {
     testing_support::ChildProcess child(argv, o);
-    result.exitCode = child.waitExit(kTimeout).value_or(-1);
+    result.exitCode = child.waitExit(timeout).value_or(-1);
+    result.peakResidentKb = child.peakResidentKb();
   }
-  result.out = testing_support::readBytes(o.stdoutPath);
+  if (stdoutPath.empty()) result.out = testing_support::readBytes(o.stdoutPath);
   result.err = testing_support::readBytes(o.stderrPath);
   return result;
 }

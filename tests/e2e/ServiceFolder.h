@@ -21,6 +21,7 @@ inline constexpr std::chrono::seconds kTimeout{30};
 struct RunResult {
   int exitCode = -1;  // -1: still running at the time-out (then killed)
   std::string out, err;
+  long peakResidentKb = -1;  // the process's peak resident size
 };
 
 class ServiceFolder {
@@ -48,6 +49,11 @@ class ServiceFolder {
   // go on at once.
   RunResult run(const std::vector<std::string>& args = {},
                 const std::map<std::string, std::string>& env = {}) const;
+  // The same with stdout going to `stdoutPath` (/dev/full, /dev/null; the
+  // result's out stays empty), killed after `timeout`.
+  RunResult runTo(const std::string& stdoutPath, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env = {},
+                  std::chrono::seconds timeout = kTimeout) const;
   // Starts it and leaves it running; its stderr goes to errPath().
   std::unique_ptr<testing_support::ChildProcess> start(const std::vector<std::string>& args = {},
                                                        const std::map<std::string, std::string>& env = {}) const;

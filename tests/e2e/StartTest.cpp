@@ -2,13 +2,18 @@
 // start that fails.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "e2e/DemoDatabase.h"
+#include "e2e/RunningService.h"
 #include "e2e/ServiceFolder.h"
 #include "platform/Ansi.h"
 #include "service/SelfUpdate.h"
+#include "support/NotifySocket.h"
 
 using namespace e2e;
 
@@ -121,20 +126,42 @@ TEST(ServiceStart, SecondLogIsDeletedAtEveryStart) {
   }
 }
 
-// A setting of the environment that cannot be taken ends the program before
-// anything runs, service and commands alike, with the variable named.
-TEST(Start, AnUnusableEnvironmentValueStopsTheStartWithItsReason) {
-  ServiceFolder folder;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--check"}}) {
-    RunResult r = folder.run(args, {{"ZURIVEZAZORO_HTTP_TIMEOUT", "abc"}});
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("ZURIVEZAZORO_HTTP_TIMEOUT must be a whole number of seconds from 1 up, not \"abc\""),
-              std::string::npos)
-        << r.err;
-    // Under the name every other report of the service carries.
-    EXPECT_EQ(r.err.rfind("KorvatoZurivezazoro: ", 0), 0u) << r.err;
+// A setting of the environment that cannot be taken stops only what uses it
+// (the HTTP requests): the service starts and runs.
+TEST(Start, AnUnusableEnvironmentValueDoesNotStopTheService) {
+  RunningService service;
+  ASSERT_TRUE(service.startRunning({{"ZURIVEZAZORO_HTTP_TIMEOUT", "abc"}})) << service.folder.err();
+  service.process->signal(SIGTERM);
+  EXPECT_EQ(service.process->waitExit(kTimeout), 0);
+}
+
+// systemd's status line follows the start, and a start that fails leaves
+// there why: the refusal and the error line behind it.
+TEST(Start, TheStatusLineSaysWhatTheServiceDoesAndWhyItDidNotStart) {
+  struct Case {
+    std::string name;
+    std::function<void(const ServiceFolder&)> prepare;
+    std::vector<std::string> statuses;  // in order
+  } cases[] = {
+      {"database unreachable",
+       [](const ServiceFolder& f) { f.writeConfig("", f.path("nao-existe.fdb")); },
+       {"STATUS=Starting: reading ", "STATUS=Starting: connecting to the database and loading its settings",
+        "STATUS=Not started: " + kDatabaseMessage + " TMyDB.isOK() -> Erro: "}},
+      {"configuration not well formed",
+       [](const ServiceFolder& f) { f.writeFile("config.xml", "<Configuracoes><BancoLocal></Configuracoes>"); },
+       {"STATUS=Starting: reading ", "STATUS=Not started: " + kConfigMessage + " TGlobal.loadConfigXML() -> Erro: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceFolder folder;
+    c.prepare(folder);
+    testing_support::NotifySocket notify;
+    auto process = folder.start({}, {{"NOTIFY_SOCKET", notify.path()}});
+    for (const std::string& status : c.statuses)
+      EXPECT_TRUE(notify.waitForLineStartingWith(status, kTimeout)) << status;
+    EXPECT_EQ(process->waitExit(kTimeout), 1);
+    for (const std::string& m : notify.messages()) EXPECT_EQ(m.find("READY=1"), std::string::npos) << m;
   }
-  EXPECT_TRUE(folder.logBytes().empty());
 }
 
 }  // namespace

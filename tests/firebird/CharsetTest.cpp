@@ -122,6 +122,59 @@ TEST_F(CharsetTest, CharacterOutsideWindows1252IsRefusedAndNothingIsWritten) {
   EXPECT_EQ(db.count("textos"), 0);
 }
 
+// Texts that would reach the server as something else than the program
+// holds: the five code points Windows-1252 leaves undefined (the server
+// would keep NUL in a Unicode column) and bytes that are not UTF-8 (they
+// would be taken for Windows-1252). Refused before anything is sent, with
+// where and what; the old value stays.
+TEST_F(CharsetTest, UndefinedCodePointsAndInvalidUtf8NeverReachTheDatabase) {
+  db.exec({"insert into textos (id, n, w, u, bn, bu) values (1, 'velho', 'velho', 'velho', 'velho', 'velho')"});
+  struct Case {
+    std::string charset, sql, value, message;
+  } cases[] = {
+      {"WIN1252", "update textos set n = :v", "a\xC2\x81", "The character U+0081 of parameter \"v\""},
+      {"WIN1252", "update textos set w = :v", "\xC2\x8D", "The character U+008D of parameter \"v\""},
+      {"WIN1252", "update textos set u = :v", "x\xC2\x8F", "The character U+008F of parameter \"v\""},
+      {"WIN1252", "update textos set bn = :v", "\xC2\x90", "The character U+0090 of parameter \"v\""},
+      {"WIN1252", "update textos set bu = :v", "\xC2\x9D", "The character U+009D of parameter \"v\""},
+      {"WIN1252", "update textos set n = 'a\xC2\x81'", "", "The character U+0081 of the statement text"},
+      {"WIN1252", "update textos set n = :v", "\xE9", "The text of parameter \"v\" is not valid UTF-8 (byte 0xE9 at offset 0)"},
+      {"WIN1252", "update textos set bu = :v", "ok\xF4\x90\x80\x80",
+       "The text of parameter \"v\" is not valid UTF-8 (byte 0xF4 at offset 2)"},
+      {"WIN1252", "update textos set w = 'caf\xE9'", "", "The statement text is not valid UTF-8 (byte 0xE9 at offset 26)"},
+      {"UTF8", "update textos set u = :v", "\xE9", "The text of parameter \"v\" is not valid UTF-8 (byte 0xE9 at offset 0)"},
+      {"UTF8", "update textos set n = :v", "a\xC3", "The text of parameter \"v\" is not valid UTF-8 (byte 0xC3 at offset 1)"},
+      {"UTF8", "update textos set bn = 'x\xFF'", "", "The statement text is not valid UTF-8 (byte 0xFF at offset 25)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset + ": " + c.sql);
+    FirebirdTestDb::Connection conn(db.connectionString(), {"user_name=SYSDBA", "lc_ctype=" + c.charset});
+    fb::Query q(&conn.db);
+    q.setSQL(c.sql);
+    if (!c.value.empty()) q.setParam("v", c.value);
+    try {
+      q.execute();
+      ADD_FAILURE() << "accepted";
+    } catch (const fb::Error& e) {
+      std::string joint = c.message.find("UTF-8") == std::string::npos ? " " : " and ";
+      EXPECT_EQ(std::string(e.what()), c.message + joint + "cannot be written in the connection character set " + c.charset);
+    }
+    if (conn.tr.inTransaction()) conn.tr.commit();  // whatever the statement had done would be kept now
+  }
+  for (const char* column : {"n", "w", "u", "bn", "bu"}) EXPECT_EQ(stored(column), "velho") << column;
+  // OCTETS and binary blobs are bytes: any byte goes.
+  {
+    FirebirdTestDb::Connection conn(db.connectionString());
+    fb::Query q(&conn.db);
+    q.setSQL("update textos set o = :o, bb = :o");
+    q.setParam("o", std::string("\xE9\x81\xFF"));
+    q.execute();
+    conn.tr.commit();
+  }
+  EXPECT_EQ(stored("o"), "\xE9\x81\xFF");
+  EXPECT_EQ(stored("bb"), "\xE9\x81\xFF");
+}
+
 TEST_F(CharsetTest, Utf8ConnectionConvertsNothing) {
   plainClientRun(db.path(), "insert into textos (id, n) values (1, '" + kWindows1252 + "');\ncommit;\n");
   {

@@ -44,19 +44,30 @@ TEST(Ansi, Utf8ToUtf16) {
 }
 
 TEST(Ansi, ExactWindows1252ForTheDatabase) {
-  // Every byte reads as a character and writes back as itself, the five the
-  // code page leaves undefined included.
+  // Every character the code page defines writes as its byte and reads back
+  // as itself.
+  const std::string undefined = "\x81\x8D\x8F\x90\x9D";
   std::string all;
-  for (int b = 1; b < 0x100; ++b) all += static_cast<char>(b);
+  for (int b = 1; b < 0x100; ++b)
+    if (undefined.find(static_cast<char>(b)) == std::string::npos) all += static_cast<char>(b);
   std::string utf8 = platform::windows1252ToUtf8(all);
   EXPECT_EQ(platform::utf8ToWindows1252(utf8), all);
+  // A stored byte the code page leaves undefined still reads (as the control
+  // character of its number), so nothing stored is ever hidden...
   EXPECT_EQ(platform::windows1252ToUtf8("S\xE3o \x80\x81"), "São €\xC2\x81");
 
+  // ...but is refused on the way in, like any character the code page cannot
+  // hold: the server would store something else.
   struct Refused {
     std::string utf8, character, codePoint;
   } refused[] = {{"Łódź", "Ł", "U+0141"},
                  {"ok 中文", "中", "U+4E2D"},
-                 {"x \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "U+1F600"}};
+                 {"x \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "U+1F600"},
+                 {"a\xC2\x81", "\xC2\x81", "U+0081"},
+                 {"\xC2\x8D", "\xC2\x8D", "U+008D"},
+                 {"\xC2\x8F", "\xC2\x8F", "U+008F"},
+                 {"\xC2\x90", "\xC2\x90", "U+0090"},
+                 {"\xC2\x9D b", "\xC2\x9D", "U+009D"}};
   for (const auto& r : refused) {
     try {
       platform::utf8ToWindows1252(r.utf8);
@@ -66,10 +77,27 @@ TEST(Ansi, ExactWindows1252ForTheDatabase) {
       EXPECT_EQ(e.codePointText(), r.codePoint);
     }
   }
-  // Not UTF-8 (a Windows-1252 byte, an overlong form, a surrogate): the
-  // bytes pass as they are.
-  for (std::string bytes : {"a\xE7\xE3o", "\xC0\xAF", "\xED\xA0\x80"})
-    EXPECT_EQ(platform::utf8ToWindows1252(bytes), bytes);
+  // Not UTF-8 (a Windows-1252 byte, an overlong form, a surrogate, a cut
+  // sequence, beyond U+10FFFF): refused at its first bad byte, never taken
+  // for Windows-1252 bytes.
+  struct NotUtf8 {
+    std::string bytes, where;
+  } notUtf8[] = {{"a\xE7\xE3o", "byte 0xE7 at offset 1"},
+                 {"\xC0\xAF", "byte 0xC0 at offset 0"},
+                 {"ok \xED\xA0\x80", "byte 0xED at offset 3"},
+                 {"ção\xC3", "byte 0xC3 at offset 5"},
+                 {"\xF4\x90\x80\x80", "byte 0xF4 at offset 0"},
+                 {"\xE9", "byte 0xE9 at offset 0"}};
+  for (const auto& n : notUtf8) {
+    try {
+      platform::utf8ToWindows1252(n.bytes);
+      ADD_FAILURE() << n.bytes << " converted";
+    } catch (const platform::NotUtf8& e) {
+      EXPECT_EQ(e.where(), n.where);
+    }
+    EXPECT_THROW(platform::requireUtf8(n.bytes), platform::NotUtf8);
+  }
+  EXPECT_NO_THROW(platform::requireUtf8("São \xC2\x81 中"));  // valid UTF-8, whatever the code page says
 }
 
 TEST(Ansi, Utf8OrWindows1252) {

@@ -4,8 +4,10 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -155,6 +157,29 @@ TEST_F(FirebirdServerScript, PrivateServerAnswersOnItsPortAndLeavesTheMachinesFi
   auto after = machineFirebirdFiles();
   EXPECT_EQ(after.size(), before.size());
   for (const auto& [path, bytes] : before) EXPECT_TRUE(after[path] == bytes) << path << " changed";
+}
+
+// The test server's password is its owner's only; the machine's Firebird
+// log, which every engine of this machine writes (the private server and the
+// tests' embedded attaches included), stays a file its own server can write.
+TEST_F(FirebirdServerScript, SecretsStayPrivateAndTheMachinesLogStaysItsServers) {
+  const std::string machineLog = "/var/log/firebird/firebird3.0.log";
+  struct stat before {};
+  bool logWasThere = ::stat(machineLog.c_str(), &before) == 0;
+  ScriptRun started = run("start");
+  ASSERT_EQ(started.exitCode, 0) << started.output;
+  struct stat env {};
+  ASSERT_EQ(::stat(instance("server.env").c_str(), &env), 0);
+  EXPECT_EQ(env.st_mode & 0777, 0600u);
+  EXPECT_EQ(run("stop").exitCode, 0);
+
+  passwd* firebird = ::getpwnam("firebird");
+  if (::geteuid() != 0 || !firebird || !std::filesystem::is_directory("/var/log/firebird"))
+    GTEST_SKIP() << "no machine Firebird log to keep (not root, or no firebird user and log folder)";
+  struct stat after {};
+  ASSERT_EQ(::stat(machineLog.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, firebird->pw_uid);
+  if (logWasThere) EXPECT_GE(after.st_size, before.st_size);  // appended to, never replaced
 }
 
 TEST_F(FirebirdServerScript, KilledServerDoesNotBlockTheNextStart) {

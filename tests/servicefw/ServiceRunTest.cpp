@@ -31,6 +31,7 @@ class Recorder : public Service {
     add("start");
     if (mode_ == StartMode::Throw) throw std::runtime_error("boom");
     started = mode_ == StartMode::Start;
+    if (!started) failure_ = "no database";
   }
   void onExecute(ServiceThread& thread) override {
     add("execute");
@@ -41,6 +42,7 @@ class Recorder : public Service {
     stopped = refusedStops_-- <= 0;
   }
   void refuseStops(int count) { refusedStops_ = count; }
+  std::string startFailure() const override { return failure_; }
 
   std::vector<std::string> events() {
     std::lock_guard lock(mutex_);
@@ -54,6 +56,7 @@ class Recorder : public Service {
   }
 
   StartMode mode_;
+  std::string failure_;
   int refusedStops_ = 0;
   std::mutex mutex_;
   std::vector<std::string> events_;
@@ -173,7 +176,10 @@ TEST_F(ServiceRun, NotStartedMeansNoExecuteAndAFailedExit) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, kExitFailure);
     EXPECT_EQ(service.events(), std::vector<std::string>{"start"});
-    EXPECT_TRUE(socket.waitFor("STATUS=Stopped", kTimeout));
+    // The last status line says why the service did not start.
+    EXPECT_TRUE(socket.waitFor(mode == Recorder::StartMode::Throw ? "STATUS=Not started: boom"
+                                                                  : "STATUS=Not started: no database",
+                               kTimeout));
     for (const auto& m : socket.messages()) EXPECT_EQ(m.find("READY=1"), std::string::npos) << m;
     if (mode == Recorder::StartMode::Throw)
       EXPECT_NE(err.find("KorvatoTeste: Service failed on start: boom"), std::string::npos) << err;

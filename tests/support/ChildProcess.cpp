@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,9 +85,11 @@ std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds timeout) {
   waitUntil(
       [&] {
         int status = 0;
-        pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        struct rusage usage {};
+        pid_t r = ::wait4(pid_, &status, WNOHANG, &usage);
         if (r != pid_) return false;
         reaped_ = true;
+        peakResidentKb_ = usage.ru_maxrss;
         result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return true;
       },

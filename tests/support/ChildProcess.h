@@ -36,10 +36,14 @@ class ChildProcess {
   // Waits for the end: the exit code, or 128 + the signal that ended it;
   // nothing when it still ran at the time-out.
   std::optional<int> waitExit(std::chrono::milliseconds timeout);
+  // The child's peak resident size in KiB (the kernel's account, taken when
+  // waitExit reaped it); -1 before.
+  long peakResidentKb() const { return peakResidentKb_; }
 
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
+  long peakResidentKb_ = -1;
 };
 
 // Polls `done` every 10 ms until it answers true or the time-out passes.

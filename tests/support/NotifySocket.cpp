@@ -4,18 +4,20 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 namespace testing_support {
 namespace {
 
-bool hasLine(const std::string& message, const std::string& line) {
+bool hasLine(const std::string& message, const std::string& line, bool prefix) {
   size_t pos = 0;
   while (pos <= message.size()) {
     size_t end = message.find('\n', pos);
     if (end == std::string::npos) end = message.size();
-    if (message.compare(pos, end - pos, line) == 0) return true;
+    size_t length = prefix ? std::min(end - pos, line.size()) : end - pos;
+    if (message.compare(pos, length, line) == 0) return true;
     pos = end + 1;
   }
   return false;
@@ -43,10 +45,18 @@ bool NotifySocket::receiveOne(std::chrono::milliseconds timeout) {
 }
 
 bool NotifySocket::waitFor(const std::string& text, std::chrono::milliseconds timeout) {
+  return waitForLine(text, false, timeout);
+}
+
+bool NotifySocket::waitForLineStartingWith(const std::string& prefix, std::chrono::milliseconds timeout) {
+  return waitForLine(prefix, true, timeout);
+}
+
+bool NotifySocket::waitForLine(const std::string& text, bool prefix, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     while (seen_ < messages_.size())
-      if (hasLine(messages_[seen_++], text)) return true;
+      if (hasLine(messages_[seen_++], text, prefix)) return true;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     receiveOne(left);

@@ -22,11 +22,14 @@ class NotifySocket {
   // "STATUS=Paused") or the time-out passes. Messages received before
   // that one stay in the history.
   bool waitFor(const std::string& text, std::chrono::milliseconds timeout);
+  // The same for a line that begins with `prefix`.
+  bool waitForLineStartingWith(const std::string& prefix, std::chrono::milliseconds timeout);
   // Every message received so far, oldest first.
   const std::vector<std::string>& messages() const { return messages_; }
 
  private:
   bool receiveOne(std::chrono::milliseconds timeout);
+  bool waitForLine(const std::string& text, bool prefix, std::chrono::milliseconds timeout);
 
   TempDir dir_;
   std::string path_;

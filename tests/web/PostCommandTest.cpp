@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
+
+#include "platform/UniqueFd.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
@@ -13,23 +16,37 @@ namespace {
 
 using testing_support::TestServer;
 
-// std::cout into a string while alive.
-class CoutCapture {
+// The standard output (file descriptor 1, which the command writes) into a
+// file while alive.
+class StdoutCapture {
  public:
-  CoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~CoutCapture() { std::cout.rdbuf(old_); }
-  std::string text() const { return buffer_.str(); }
+  StdoutCapture() : saved_(::dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    platform::UniqueFd file(::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ::dup2(file.get(), STDOUT_FILENO);
+  }
+  ~StdoutCapture() { restore(); }
+  std::string text() {
+    restore();
+    return testing_support::readBytes(dir_ / "out");
+  }
 
  private:
-  std::ostringstream buffer_;
-  std::streambuf* old_;
+  void restore() {
+    if (!saved_) return;
+    std::fflush(stdout);
+    ::dup2(saved_.get(), STDOUT_FILENO);
+    saved_.reset();
+  }
+  testing_support::TempDir dir_;
+  platform::UniqueFd saved_;
 };
 
 TEST(PostCommand, PostsTheGivenFormAndPrintsTheAnswer) {
   testing_support::TempDir dir;
   testing_support::writeBytes(dir / "a.xml", "<a/>");
   TestServer server({});
-  CoutCapture out;
+  StdoutCapture out;
   EXPECT_EQ(runPostCommand({server.url("/form"), "--field", "conta=a=b", "--encoding", "utf-8", "--file", dir / "a.xml",
                             "--field", "nome=Jos\xC3\xA9"}),
             0);
@@ -48,9 +65,10 @@ TEST(PostCommand, MalformedArgumentsPostNothing) {
   TestServer server({});
   std::string url = server.url("/form");
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"--encoding", "utf-8"}, {url, "--field"}, {url, "--field", "semigual"},
+       std::vector<std::vector<std::string>>{{}, {"--encoding", "utf-8"}, {url, "--field"}, {url, "--field", "semigual"}, {url, "--field", "=semnome"},
+                                             {url, "--field", "--file", "a"},
                                              {url, "--outro", "x"}}) {
-    CoutCapture out;
+    StdoutCapture out;
     EXPECT_EQ(runPostCommand(args), 2);
     EXPECT_EQ(out.text(), "");
   }

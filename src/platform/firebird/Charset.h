@@ -17,6 +17,7 @@ namespace fb {
 
 // Firebird's character set numbers, as message metadata gives them.
 constexpr unsigned kCharsetNone = 0;
+constexpr unsigned kCharsetOctets = 1;
 constexpr unsigned kCharsetUnicodeFss = 3;
 constexpr unsigned kCharsetUtf8 = 4;
 constexpr unsigned kCharsetWin1252 = 53;
@@ -39,9 +40,14 @@ class Charset {
 
   // Connection bytes to UTF-8 (never fails).
   std::string toUtf8(std::string_view bytes) const;
-  // UTF-8 to connection bytes. A character the set cannot hold throws
-  // fb::Error naming it and `what` ("parameter \"x\"", "the statement text").
+  // UTF-8 to connection bytes. A text that is not valid UTF-8, or (in
+  // WIN1252) holds a character the code page does not define, throws
+  // fb::Error naming `what` ("parameter \"x\"", "the statement text") and
+  // the byte offset or the character.
   std::string fromUtf8(std::string_view text, std::string_view what) const;
+  // The same check for a text that travels unconverted (to a Unicode
+  // column): fb::Error unless it is valid UTF-8.
+  void checkText(std::string_view text, std::string_view what) const;
 
  private:
   Charset(std::string name, unsigned id) : name_(std::move(name)), id_(id) {}

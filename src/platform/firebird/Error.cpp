@@ -18,5 +18,8 @@ bool Error::connectionLost() const {
 bool Error::noCommonLoginMethod() const { return hasCode(isc_login_error); }
 
 bool Error::wireCryptMismatch() const { return hasCode(isc_wirecrypt_incompatible) || hasCode(isc_miss_wirecrypt); }
+bool Error::cannotTransliterate() const {
+  return hasCode(isc_transliteration_failed);
+}
 
 }  // namespace fb

@@ -34,6 +34,9 @@ class Error : public std::runtime_error {
   bool noCommonLoginMethod() const;
   // True when one side requires wire encryption and the other refuses it.
   bool wireCryptMismatch() const;
+  // True when a text could not be carried between two character sets (a
+  // stored character the connection's set cannot hold).
+  bool cannotTransliterate() const;
 
  private:
   std::vector<intptr_t> codes_;

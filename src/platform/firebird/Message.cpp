@@ -149,9 +149,15 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
   std::vector<std::string_view> texts(count);
   std::vector<std::string> converted(count);
   auto parameter = [&](unsigned i) { return "parameter \"" + *names[i] + "\""; };
-  auto travelAs = [&](unsigned i, std::string_view utf8, bool convert) {
+  // A text of a character set travels converted, or (in a Unicode set) as
+  // it is once checked; OCTETS and binary blobs are bytes.
+  auto travelAs = [&](unsigned i, std::string_view utf8, bool isText, unsigned charSet) {
     texts[i] = utf8;
-    if (!convert) return;
+    if (!isText || charSet == kCharsetOctets) return;
+    if (!charset.convertsColumn(charSet)) {
+      charset.checkText(utf8, parameter(i));
+      return;
+    }
     converted[i] = charset.fromUtf8(utf8, parameter(i));
     texts[i] = converted[i];
   };
@@ -170,13 +176,13 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
     }
     if (dtype == SQL_BLOB) {
       set(SQL_BLOB, sizeof(ISC_QUAD), 0);
-      bool convert =
-          declared->getSubType(&st, i) == isc_blob_text && charset.convertsColumn(declared->getCharSet(&st, i));
+      bool isText = declared->getSubType(&st, i) == isc_blob_text;
+      unsigned charSet = declared->getCharSet(&st, i);
       if (v.kind() == Variant::Kind::Text) {
-        travelAs(i, v.text(), convert);
+        travelAs(i, v.text(), isText, charSet);
       } else {
         converted[i] = v.asText();  // a number or date as the program shows it
-        travelAs(i, converted[i], convert);
+        travelAs(i, converted[i], isText, charSet);
       }
       continue;
     }
@@ -196,7 +202,7 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
         // A text for a column of another type travels in the connection's
         // own set, and the server reads it from there.
         unsigned charSet = isTextType(dtype) ? declared->getCharSet(&st, i) : charset.id();
-        travelAs(i, v.text(), charset.convertsColumn(charSet));
+        travelAs(i, v.text(), true, charSet);
         size_t size = texts[i].size();
         if (size > kMaxVarchar) throw Error("Text parameter of " + std::to_string(size) + " bytes is too long");
         set(SQL_VARYING, static_cast<unsigned>(size == 0 ? 1 : size), 0);

@@ -178,9 +178,20 @@ int ServiceApplication::runService(Service& service) {
 int ServiceApplication::serviceThreadMain(Service& service, ControlQueue& queue) {
   reportStatus(ServiceStatus::StartPending);
   bool started = true;
-  if (!runHandler(settings_, "start", [&] { service.onStart(started); })) started = false;
+  std::string escaped;
+  if (!runHandler(settings_, "start", [&] {
+        try {
+          service.onStart(started);
+        } catch (...) {
+          escaped = currentErrorText();
+          throw;
+        }
+      }))
+    started = false;
   if (!started) {
-    reportStatus(ServiceStatus::Stopped);
+    // The last status line stays what systemctl status shows: why.
+    std::string why = escaped.empty() ? service.startFailure() : escaped;
+    reportStatusText(why.empty() ? "Not started" : "Not started: " + why);
     return kExitFailure;
   }
   reportStatus(ServiceStatus::Running);

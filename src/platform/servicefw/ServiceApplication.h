@@ -78,6 +78,9 @@ class Service {
   // Service thread; `started` arrives true. The service runs only when it
   // is still true afterwards.
   virtual void onStart(bool& started) { (void)started; }
+  // Why the last onStart left `started` false, for the service manager's
+  // status line ("Not started: ..."); empty when there is nothing to say.
+  virtual std::string startFailure() const { return {}; }
   // Service thread, while running. When it returns the service ends.
   virtual void onExecute(ServiceThread& thread);
   // Service thread, at a stop request; `stopped` arrives true, false

@@ -18,4 +18,13 @@ std::string notifyText(ServiceStatus status) {
 // sd_notify itself sends nothing when NOTIFY_SOCKET is not set.
 void reportStatus(ServiceStatus status) { ::sd_notify(0, notifyText(status).c_str()); }
 
+std::string statusLine(const std::string& text) {
+  std::string line = "STATUS=" + text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  return line;
+}
+
+void reportStatusText(const std::string& text) { ::sd_notify(0, statusLine(text).c_str()); }
+
 }  // namespace servicefw

@@ -12,5 +12,10 @@ enum class ServiceStatus { StartPending, Running, Paused, StopPending, Stopped }
 std::string notifyText(ServiceStatus status);
 
 void reportStatus(ServiceStatus status);
+// A status line of the service's own ("STATUS=" + text, on one line), shown
+// by systemctl status: what the service is doing, or why its start failed.
+void reportStatusText(const std::string& text);
+// The notify text of such a line: line breaks become blanks.
+std::string statusLine(const std::string& text);
 
 }  // namespace servicefw
