@@ -53,16 +53,11 @@ const char* const kUsageText =
     "  --help                        this text\n"
     "\n"
     "The commands read config.xml beside the executable and write to Logs/zurivezazoro.txt;\n"
-    "they work while the service runs. Started by root, the program first checks that
-"
-    "root alone can change its executable, folder, engine folder and config.xml, and then
-"
-    "works as the owner of Logs/ (the service's user). Exit status: 0 done, 1 failed (the
-"
-    "reason on stderr), 2 usage. A value that begins with -- and holds no blank reads as a
-"
-    "switch: given where a value belongs (--set NAME --blob), the value is missing.
-";
+    "they work while the service runs. Started by root, the program first checks that\n"
+    "root alone can change its executable, folder, engine folder and config.xml, and then\n"
+    "works as the owner of Logs/ (the service's user). Exit status: 0 done, 1 failed (the\n"
+    "reason on stderr), 2 usage. A value that begins with -- and holds no blank reads as a\n"
+    "switch: given where a value belongs (--set NAME --blob), the value is missing.\n";
 
 int usage() {
   std::cerr << kUsageText;

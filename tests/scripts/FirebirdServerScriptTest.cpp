@@ -179,7 +179,9 @@ TEST_F(FirebirdServerScript, SecretsStayPrivateAndTheMachinesLogStaysItsServers)
   struct stat after {};
   ASSERT_EQ(::stat(machineLog.c_str(), &after), 0);
   EXPECT_EQ(after.st_uid, firebird->pw_uid);
-  if (logWasThere) EXPECT_GE(after.st_size, before.st_size);  // appended to, never replaced
+  if (logWasThere) {
+    EXPECT_GE(after.st_size, before.st_size);  // appended to, never replaced
+  }
 }
 
 TEST_F(FirebirdServerScript, KilledServerDoesNotBlockTheNextStart) {
