@@ -84,12 +84,13 @@ TEST(EnvironmentSettings, DatabaseClientSettingsAreCheckedAndWrittenInOneForm) {
       EXPECT_EQ(readFrom({{c.variable, c.value}}).databaseClient.*c.field, c.expected) << c.variable << "=" << c.value;
       continue;
     }
-    try {
-      readFrom({{c.variable, c.value}});
-      ADD_FAILURE() << c.variable << "=" << c.value << " accepted";
-    } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.variable, 0), 0u) << e.what();
-    }
+    // Refused as the database start's reason; the rest of the record stands.
+    EnvironmentSettings settings = readFrom({{c.variable, c.value}});
+    EXPECT_EQ(settings.databaseClientError.rfind(c.variable, 0), 0u)
+        << c.variable << "=" << c.value << " accepted: " << settings.databaseClientError;
+    EXPECT_EQ(settings.databaseClient.*c.field, c.variable == std::string("ZURIVEZAZORO_DB_WIRE_CRYPT")
+                                                    ? "Enabled"
+                                                    : "Srp256, Srp, Legacy_Auth");
   }
 }
 

@@ -116,7 +116,7 @@ TEST_F(LaboratoryServers, ADisagreementNamesTheSettingToChange) {
     EXPECT_TRUE(contains(r.err, "TMyDB.isOK() -> Erro: " + c.databaseWords)) << r.err;
     EXPECT_TRUE(contains(r.err, c.setting)) << r.err;
   }
-  // A value the setting cannot take stops the program before any attach.
+  // A value the setting cannot take stops the database start before any attach.
   RunResult bad = run(legacy, {"--check"}, {{"ZURIVEZAZORO_DB_WIRE_CRYPT", "sometimes"}});
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_TRUE(contains(bad.err, "ZURIVEZAZORO_DB_WIRE_CRYPT must be Disabled, Enabled or Required")) << bad.err;
