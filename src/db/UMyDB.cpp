@@ -2,6 +2,7 @@
 
 #include "config/ProcessLog.h"
 #include "platform/TextCase.h"
+#include "platform/firebird/StatementCache.h"
 
 namespace {
 
@@ -50,9 +51,11 @@ TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const
 TMyDB::~TMyDB() = default;
 
 std::unique_ptr<fb::MemDataset> TMyDB::SelectSQL(const std::string& sql) {
+  // Closed in every case, and its statement freed: a prepared statement
+  // left behind would hold the table.
   struct CloseQuery {
     fb::Query& q;
-    ~CloseQuery() { q.close(); }
+    ~CloseQuery() { q.unprepare(); }
   } closeQuery{query};
   query.setSQL(sql);
   query.open();
@@ -85,6 +88,10 @@ bool TMyDB::isOK() {
   }
   return answer;
 }
+
+void TMyDB::releaseIdleStatements() noexcept { database.statements().releaseIdle(kStatementIdleTime); }
+
+void TMyDB::releaseStatements() noexcept { database.statements().releaseAll(); }
 
 std::unique_ptr<TExecBD> TMyDB::newExecBD() {
   auto writer = std::make_unique<TExecBD>(nullptr);

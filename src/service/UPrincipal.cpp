@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "db/UMyDB.h"
 #include "platform/FileSystem.h"
 #include "service/SelfUpdate.h"
 #include "service/UGlobal.h"
@@ -54,6 +55,10 @@ void TKorvatoZurivezazoro::ServiceStop(bool& stopped) {
   writeLog("..");
   writeLog(".");
   stopped = true;
+}
+
+void TKorvatoZurivezazoro::ServiceIdle() {
+  if (global && global->db) global->db->releaseIdleStatements();
 }
 
 void updateIfStaged() {

@@ -30,12 +30,16 @@ class TKorvatoZurivezazoro : public servicefw::Service {
   void ServiceExecute(servicefw::ServiceThread& thread);
   // Writes the closing lines; leaves the stop accepted.
   void ServiceStop(bool& stopped);
+  // Between requests: frees the database statements left unused for a
+  // while, so that the laboratory's other programs can change their tables.
+  void ServiceIdle();
 
   void onCreate() override { ServiceCreate(); }
   void onAfterInstall() override { ServiceAfterInstall(); }
   void onStart(bool& started) override { ServiceStart(started); }
   void onExecute(servicefw::ServiceThread& thread) override { ServiceExecute(thread); }
   void onStop(bool& stopped) override { ServiceStop(stopped); }
+  void onIdle() override { ServiceIdle(); }
 
  private:
   EnvironmentSettings environment_;

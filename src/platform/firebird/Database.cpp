@@ -7,6 +7,7 @@
 
 #include "platform/TextCase.h"
 #include "platform/ThreadLocale.h"
+#include "platform/firebird/StatementCache.h"
 #include "platform/firebird/Transaction.h"
 
 namespace fb {
@@ -40,7 +41,7 @@ class Utf8CharacterTypeScope {
 
 }  // namespace
 
-Database::Database() = default;
+Database::Database() : statements_(std::make_unique<StatementCache>(*this)) {}
 
 Database::~Database() {
   try {
@@ -141,6 +142,7 @@ void Database::createDatabase() {
 
 void Database::close() {
   if (!attachment_) return;
+  statements_->releaseAll();
   if (defaultTransaction_ && defaultTransaction_->inTransaction()) {
     try {
       defaultTransaction_->rollback();

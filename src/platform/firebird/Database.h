@@ -11,6 +11,7 @@
 // is lost is dropped, so
 // the next use attaches anew.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 namespace fb {
 
+class StatementCache;
 class Transaction;
 
 class Database {
@@ -52,6 +54,10 @@ class Database {
   // Creates the database file named by the connection string (character
   // set UTF8) and leaves it connected.
   void createDatabase();
+
+  // The prepared statements kept on this connection for reuse (see
+  // StatementCache.h); all are released before the database closes.
+  StatementCache& statements() { return *statements_; }
 
   // For the components: the attachment, opened on first use, and a number
   // that changes whenever the attachment does (handles of an older one are
@@ -89,6 +95,7 @@ class Database {
   AttachmentHandle attachment_;
   Charset charset_ = Charset::windows1252();
   uint64_t generation_ = 0;
+  std::unique_ptr<StatementCache> statements_;  // last: goes first, while attached
 };
 
 }  // namespace fb
