@@ -10,6 +10,8 @@ namespace fb {
 struct StatementCache::Entry {
   Query query;
   Clock::time_point lastUsed;
+  Clock::time_point preparedSince;  // when last given back prepared
+  bool prepared = false;
   bool inUse = false;
   explicit Entry(Database* db) : query(db) {}
 };
@@ -71,6 +73,10 @@ StatementCache::Lease StatementCache::acquire(const std::string& text) {
     return Lease(std::move(own));
   }
   Entry& entry = *found->second;
+  if (entry.prepared && Clock::now() - entry.preparedSince >= kMaxAge) {
+    entry.query.unprepare();
+    entry.prepared = false;
+  }
   entry.query.clearParams();
   return Lease(this, &entry);
 }
@@ -82,6 +88,9 @@ void StatementCache::giveBack(Entry& entry, bool keep) noexcept {
     entry.query.close();
   else
     entry.query.unprepare();
+  bool prepared = entry.query.prepared();
+  if (prepared && !entry.prepared) entry.preparedSince = entry.lastUsed;
+  entry.prepared = prepared;
 }
 
 void StatementCache::releaseIdle(Clock::duration unused) noexcept {

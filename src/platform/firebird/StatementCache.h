@@ -29,6 +29,11 @@ class StatementCache {
   using Clock = std::chrono::steady_clock;
   // Texts kept at most; beyond it the least recently used statement goes.
   static constexpr size_t kCapacity = 64;
+  // A statement prepared longer ago is prepared anew at its next use: a
+  // text in constant use neither holds its tables for ever nor keeps
+  // answering in the shape its tables had then (another connection may add
+  // a column beside a prepared statement).
+  static constexpr std::chrono::seconds kMaxAge{1};
 
   struct Entry;
 
