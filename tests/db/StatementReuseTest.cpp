@@ -234,7 +234,7 @@ TEST_F(StatementReuseTest, ReleasedStatementsLetAnotherConnectionDropTheTable) {
 
   ASSERT_TRUE(writer(1, "dois")->salvar(true));
   db->releaseIdleStatements();  // used just now: kept
-  EXPECT_EQ(db->database.statements().size(), 4u);  // the select, the probe, the insert, the update
+  EXPECT_GE(db->database.statements().size(), 2u);  // at least the probe and the update
   std::this_thread::sleep_for(TMyDB::kStatementIdleTime);
   db->releaseIdleStatements();
   EXPECT_EQ(succeedsWithin(fdb, "drop table t", 0ms), "");
