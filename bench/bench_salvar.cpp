@@ -1,12 +1,20 @@
-// Throughput of TExecBD::salvar (probe + insert, then probe + update, each
-// preparing its statements anew) against the floor of writing rows: one
-// insert prepared once with the raw client API and executed per row. All
-// work of a phase runs in one transaction committed at its end.
+// Throughput of TExecBD::salvar against the floor of writing rows: one
+// insert prepared once with the raw client API and executed per row.
+// Phases: probe + insert and probe + update, each in one transaction
+// committed at its end; and probe + insert committing after every row,
+// against a raw insert that commits likewise. Each phase runs beside its own
+// floor, alternating, several rounds on fresh tables; the figures printed
+// are the medians of the rounds.
+//
+// Usage: bench_salvar [rounds]
 #include <ibase.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "BenchDb.h"
 #include "db/UMyDB.h"
@@ -15,32 +23,37 @@
 namespace {
 
 constexpr int kRows = 20000;
+constexpr int kCommittedRows = 1000;  // every commit waits for the disk
 
 void createTable(TMyDB& db, const std::string& name) {
   db.run("create table " + name + " (id integer not null primary key, nome varchar(100), valor double precision)");
 }
 
-double salvarPhase(TMyDB& db, const std::string& suffix) {
+double salvarPhase(TMyDB& db, const std::string& table, int rows, const std::string& suffix, bool commitEach) {
   return bench::seconds([&] {
-    for (int n = 0; n < kRows; ++n) {
+    for (int n = 0; n < rows; ++n) {
       std::unique_ptr<TExecBD> w = db.newExecBD();
-      w->tabela = "salvar_rows";
+      w->tabela = table;
       w->campos.emplace_back("id", fb::Variant(n), true, false);
       w->campos.emplace_back("nome", fb::Variant("registro " + std::to_string(n) + suffix), false, false);
       w->campos.emplace_back("valor", fb::Variant(n * 0.5), false, false);
-      if (!w->salvar(false)) throw std::runtime_error("salvar failed");
+      if (!w->salvar(commitEach)) throw std::runtime_error("salvar failed: " + w->erro);
     }
-    db.transaction.commit();
+    if (!commitEach) db.transaction.commit();
   });
 }
 
-// The same rows inserted through one prepared statement of the raw API.
-double rawInsert(const std::string& path) {
-  fb::AttachmentHandle att = bench::rawAttach(path);
+// The same rows inserted through one prepared statement of the raw API,
+// committed at the end or after every row.
+double rawInsert(Firebird::IAttachment* att, const std::string& table, int rows, bool commitEach) {
   fb::Status st;
-  fb::TransactionHandle tra(att->startTransaction(&st, 0, nullptr));
-  fb::StatementHandle stmt(att->prepare(&st, tra.get(), 0, "insert into raw_rows (id, nome, valor) values (?, ?, ?)",
-                                        SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+  // The connection's own transaction kind: read committed, record version, no wait.
+  std::vector<unsigned char> tpb = fb::transactionParameterBlock({"read_committed", "rec_version", "nowait"});
+  auto start = [&] { return fb::TransactionHandle(att->startTransaction(&st, tpb.size(), tpb.data())); };
+  fb::TransactionHandle tra = start();
+  std::string sql = "insert into " + table + " (id, nome, valor) values (?, ?, ?)";
+  fb::StatementHandle stmt(
+      att->prepare(&st, tra.get(), 0, sql.c_str(), SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
   fb::MetadataHandle meta(stmt->getInputMetadata(&st));
   std::vector<unsigned char> msg(meta->getMessageLength(&st));
   unsigned off[3], nullOff[3];
@@ -48,8 +61,10 @@ double rawInsert(const std::string& path) {
     off[i] = meta->getOffset(&st, i);
     nullOff[i] = meta->getNullOffset(&st, i);
   }
+  auto commit = [&] { tra.finish([&](Firebird::ITransaction* t) { t->commit(&st); }); };
   double secs = bench::seconds([&] {
-    for (int n = 0; n < kRows; ++n) {
+    for (int n = 0; n < rows; ++n) {
+      if (!tra) tra = start();
       std::string nome = "registro " + std::to_string(n);
       int32_t id = n;
       double valor = n * 0.5;
@@ -60,31 +75,73 @@ double rawInsert(const std::string& path) {
       std::memcpy(&msg[off[2]], &valor, 8);
       for (unsigned nOff : nullOff) std::memset(&msg[nOff], 0, 2);
       stmt->execute(&st, tra.get(), meta.get(), msg.data(), nullptr, nullptr);
+      if (commitEach) commit();
     }
-    tra.finish([&](Firebird::ITransaction* t) { t->commit(&st); });
+    if (!commitEach) commit();
   });
+  if (!tra) tra = start();
+  stmt.finish([&](Firebird::IStatement* s) { s->free(&st); });
+  commit();
   return secs;
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Phase {
+  std::vector<double> secs, ratios;
+  void add(double phaseSecs, double floorSecs) {
+    secs.push_back(phaseSecs);
+    ratios.push_back(phaseSecs / floorSecs);
+  }
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   bench::ScratchDb scratch;
-  double insertSecs, updateSecs;
-  {
-    TMyDB db(":" + scratch.path(), "SYSDBA", "", scratch.folder());
-    createTable(db, "salvar_rows");
-    createTable(db, "raw_rows");
-    insertSecs = salvarPhase(db, "");
-    updateSecs = salvarPhase(db, " (alterado)");
-  }
-  double rawSecs = rawInsert(scratch.path());
+  TMyDB db(":" + scratch.path(), "SYSDBA", "", scratch.folder());
+  fb::AttachmentHandle raw = bench::rawAttach(scratch.path());
+  Phase rawFloor, rawEachFloor, insert, update, each;
+  for (int r = 0; r < rounds; ++r) {
+    std::string n = std::to_string(r);
+    for (const char* t : {"salvar_rows", "salvar_each", "raw_a", "raw_b", "raw_c"}) createTable(db, t + n);
+    db.releaseStatements();  // as the service's loop would before the rounds
 
-  std::printf("rows per phase                 %8d\n", kRows);
-  std::printf("raw prepared insert            %8.0f rows/s\n", kRows / rawSecs);
-  std::printf("salvar, probe + insert         %8.0f rows/s   %.1fx the raw insert's time\n", kRows / insertSecs,
-              insertSecs / rawSecs);
-  std::printf("salvar, probe + update         %8.0f rows/s   %.1fx the raw insert's time\n", kRows / updateSecs,
-              updateSecs / rawSecs);
+    // Each pair runs in turns, floor first in even rounds, so that neither
+    // side always meets the machine's state the other one left.
+    bool floorFirst = r % 2 == 0;
+    double floorA, insertSecs, floorB, updateSecs, floorC, eachSecs;
+    auto pair = [&](double& floor, auto floorRun, double& phase, auto phaseRun) {
+      if (floorFirst) floor = floorRun();
+      phase = phaseRun();
+      if (!floorFirst) floor = floorRun();
+    };
+    pair(floorA, [&] { return rawInsert(raw.get(), "raw_a" + n, kRows, false); }, insertSecs,
+         [&] { return salvarPhase(db, "salvar_rows" + n, kRows, "", false); });
+    pair(floorB, [&] { return rawInsert(raw.get(), "raw_b" + n, kRows, false); }, updateSecs,
+         [&] { return salvarPhase(db, "salvar_rows" + n, kRows, " (alterado)", false); });
+    pair(floorC, [&] { return rawInsert(raw.get(), "raw_c" + n, kCommittedRows, true); }, eachSecs,
+         [&] { return salvarPhase(db, "salvar_each" + n, kCommittedRows, "", true); });
+    rawFloor.add(floorA, floorA);
+    rawEachFloor.add(floorC, floorC);
+    insert.add(insertSecs, floorA);
+    update.add(updateSecs, floorB);
+    each.add(eachSecs, floorC);
+  }
+
+  std::printf("rows per phase                 %8d (commit per row: %d), rounds %d, medians\n", kRows, kCommittedRows,
+              rounds);
+  std::printf("raw prepared insert            %8.0f rows/s\n", kRows / median(rawFloor.secs));
+  std::printf("salvar, probe + insert         %8.0f rows/s   %.1fx the raw insert's time (goal <= 2.0)\n",
+              kRows / median(insert.secs), median(insert.ratios));
+  std::printf("salvar, probe + update         %8.0f rows/s   %.1fx the raw insert's time (goal <= 2.0)\n",
+              kRows / median(update.secs), median(update.ratios));
+  std::printf("raw prepared insert, commit per row %5.0f rows/s\n", kCommittedRows / median(rawEachFloor.secs));
+  std::printf("salvar, commit per row         %8.0f rows/s   %.1fx the raw insert's time (goal <= 2.0)\n",
+              kCommittedRows / median(each.secs), median(each.ratios));
   return 0;
 }

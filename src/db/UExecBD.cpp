@@ -5,6 +5,7 @@
 #include "config/ProcessLog.h"
 #include "db/UFuncoesUteis.h"
 #include "platform/firebird/Query.h"
+#include "platform/firebird/StatementCache.h"
 #include "platform/firebird/Transaction.h"
 
 namespace {
@@ -93,19 +94,21 @@ bool TExecBD::salvar(bool commit) {
   try {
     bool inserir;
     {
-      fb::Query probe(database);
-      probe.setSQL(montarConsulta());
-      probe.prepare();
+      // Both statements come prepared from the connection when their texts
+      // ran before; a failed one is freed there, and the next call prepares
+      // it anew.
+      fb::StatementCache::Lease probe = fb::leaseStatement(database, montarConsulta());
+      if (!probe->prepared()) probe->prepare();
       for (const TCampoBD& c : campos)
-        if (c.chave) probe.setParam(c.getNomeParametro(), c.valor);
-      probe.open();
-      inserir = probe.recordCount() == 0;
-      probe.close();
+        if (c.chave) probe->setParam(c.getNomeParametro(), c.valor);
+      probe->open();
+      inserir = probe->recordCount() == 0;
+      probe->close();
     }
-    fb::Query write(database);
-    write.setSQL(inserir ? montarInsert() : montarUpdate());
+    fb::StatementCache::Lease lease = fb::leaseStatement(database, inserir ? montarInsert() : montarUpdate());
+    fb::Query& write = *lease;
     try {
-      write.prepare();
+      if (!write.prepared()) write.prepare();
     } catch (const std::exception& e) {
       // Written now, before the warnings of the fields; salvar goes on.
       // The prepare's message is the reason a caller is told, should salvar
@@ -143,10 +146,9 @@ bool TExecBD::salvar(bool commit) {
 bool TExecBD::executar(bool commit) {
   erro.clear();
   try {
-    fb::Query query(database);
-    query.setSQL(sql);
-    query.execute();
-    if (commit) commitIfActive(query);
+    fb::StatementCache::Lease query = fb::leaseStatement(database, sql);
+    query->execute();
+    if (commit) commitIfActive(*query);
     return true;
   } catch (const std::exception& e) {
     erro = e.what();

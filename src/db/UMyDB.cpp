@@ -2,6 +2,7 @@
 
 #include "config/ProcessLog.h"
 #include "platform/TextCase.h"
+#include "platform/firebird/StatementCache.h"
 
 namespace {
 
@@ -66,9 +67,11 @@ TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const
 TMyDB::~TMyDB() = default;
 
 std::unique_ptr<fb::MemDataset> TMyDB::SelectSQL(const std::string& sql) {
+  // Closed in every case, and its statement freed: a prepared statement
+  // left behind would hold the table.
   struct CloseQuery {
     fb::Query& q;
-    ~CloseQuery() { q.close(); }
+    ~CloseQuery() { q.unprepare(); }
   } closeQuery{query};
   query.setSQL(sql);
   query.open();
@@ -101,6 +104,10 @@ bool TMyDB::isOK() {
   }
   return answer;
 }
+
+void TMyDB::releaseIdleStatements() noexcept { database.statements().releaseIdle(kStatementIdleTime); }
+
+void TMyDB::releaseStatements() noexcept { database.statements().releaseAll(); }
 
 std::unique_ptr<TExecBD> TMyDB::newExecBD() {
   auto writer = std::make_unique<TExecBD>(nullptr);

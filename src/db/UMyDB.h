@@ -7,6 +7,7 @@
 // Created closed; every query opens the database on first use. Its
 // transaction is read-committed, record-version, no-wait, and only writers
 // asked to commit ever commit it.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,15 @@ class TMyDB {
   bool isOK();
   std::unique_ptr<TExecBD> newExecBD();
   std::unique_ptr<TPesquisaBD> newPesquisaBD(const std::string& sql = "");
+
+  // Writers and builders reuse the statements prepared on the database
+  // (fb::StatementCache). A prepared statement keeps other connections from
+  // dropping its table, so they are kept only briefly: the service's loop
+  // releases those unused for kStatementIdleTime, and a command releases
+  // them all when it ends. SelectSQL keeps none.
+  static constexpr std::chrono::milliseconds kStatementIdleTime{500};
+  void releaseIdleStatements() noexcept;
+  void releaseStatements() noexcept;
 
   TLog log;
   fb::Database database;

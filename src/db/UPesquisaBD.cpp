@@ -7,6 +7,7 @@
 #include "platform/TextCase.h"
 #include "platform/firebird/Provider.h"
 #include "platform/firebird/Query.h"
+#include "platform/firebird/StatementCache.h"
 
 namespace {
 
@@ -132,16 +133,19 @@ std::string TPesquisaBD::montarSQL() const {
 }
 
 bool TPesquisaBD::executar() {
-  fb::Query query(database);
+  // The query of the statement's text comes from the connection, prepared
+  // when the text ran before; until the text is known, a query without one.
+  fb::StatementCache::Lease lease = fb::leaseStatement(database, "");
 
   // Statement step: its errors are reported and the open step still runs.
   try {
     if (!sql.empty()) {
-      query.setSQL(sql);
+      lease = fb::leaseStatement(database, sql);
     } else {
-      query.setSQL(montarSQL());
+      lease = fb::leaseStatement(database, montarSQL());
+      fb::Query& query = *lease;
       if (!condicoes.empty()) {
-        query.prepare();
+        if (!query.prepared()) query.prepare();
         for (const TCondicaoBD& c : condicoes) {
           if (!c.expressao.empty()) continue;
           if (c.isIn()) {
@@ -154,9 +158,11 @@ bool TPesquisaBD::executar() {
       }
     }
   } catch (const std::exception& e) {
-    writeLog("Foi encontrado um erro durante a pesquisa.\rSQL: " + query.sql() + "\rErro: " + e.what());
+    lease.discard();
+    writeLog("Foi encontrado um erro durante a pesquisa.\rSQL: " + lease->sql() + "\rErro: " + e.what());
   }
 
+  fb::Query& query = *lease;
   {
     std::string nome = nomeProvedor(platform::localNow());
     fb::Provider provider(nome, query);
@@ -164,6 +170,7 @@ bool TPesquisaBD::executar() {
     try {
       resultado.open();
     } catch (const std::exception& e) {
+      lease.discard();
       writeLog(std::string("TPesquisaBD.executar() -> Erro: ") + e.what());
     }
   }

@@ -203,6 +203,12 @@ std::optional<int> runOperatorCommand(const std::vector<std::string>& args, cons
     return std::nullopt;
   }
   if (command == "--help") return answer(kUsageText, "");
+  // Whatever the command prepared is freed when it ends.
+  struct ReleaseStatements {
+    ~ReleaseStatements() {
+      if (global && global->db) global->db->releaseStatements();
+    }
+  } releaseStatements;
   try {
     if (command == "--check") return args.size() == 1 ? check(settings) : usage();
     if (command == "--get") return get(args, settings);

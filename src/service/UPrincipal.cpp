@@ -6,6 +6,7 @@
 
 #include "config/ProcessLog.h"
 #include "platform/AccountSwitch.h"
+#include "db/UMyDB.h"
 #include "platform/FileSystem.h"
 #include "platform/servicefw/StatusNotifier.h"
 #include "service/LogConsole.h"
@@ -81,6 +82,10 @@ void TKorvatoZurivezazoro::ServiceStop(bool& stopped) {
   writeLog("..");
   writeLog(".");
   stopped = true;
+}
+
+void TKorvatoZurivezazoro::ServiceIdle() {
+  if (global && global->db) global->db->releaseIdleStatements();
 }
 
 void updateIfStaged() {

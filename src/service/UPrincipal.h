@@ -31,6 +31,9 @@ class TKorvatoZurivezazoro : public servicefw::Service {
   void ServiceExecute(servicefw::ServiceThread& thread);
   // Writes the closing lines; leaves the stop accepted.
   void ServiceStop(bool& stopped);
+  // Between requests: frees the database statements left unused for a
+  // while, so that the laboratory's other programs can change their tables.
+  void ServiceIdle();
 
   void onCreate() override { ServiceCreate(); }
   void onAfterInstall() override { ServiceAfterInstall(); }
@@ -39,6 +42,7 @@ class TKorvatoZurivezazoro : public servicefw::Service {
   void onStop(bool& stopped) override { ServiceStop(stopped); }
   // The refusal of the last failed start and the error line behind it.
   std::string startFailure() const override { return startFailure_; }
+  void onIdle() override { ServiceIdle(); }
 
  private:
   EnvironmentSettings environment_;

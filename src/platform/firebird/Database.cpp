@@ -7,6 +7,7 @@
 
 #include "platform/TextCase.h"
 #include "platform/ThreadLocale.h"
+#include "platform/firebird/StatementCache.h"
 #include "platform/firebird/Transaction.h"
 
 namespace fb {
@@ -55,7 +56,7 @@ unsigned sqlDialectOf(Firebird::IAttachment* attachment) {
 
 }  // namespace
 
-Database::Database() = default;
+Database::Database() : statements_(std::make_unique<StatementCache>(*this)) {}
 
 Database::~Database() {
   try {
@@ -188,6 +189,7 @@ void Database::createDatabase() {
 
 void Database::close() {
   if (!attachment_) return;
+  statements_->releaseAll();
   if (defaultTransaction_ && defaultTransaction_->inTransaction()) {
     try {
       defaultTransaction_->rollback();

@@ -17,6 +17,7 @@
 // the next use attaches anew.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 
 namespace fb {
 
+class StatementCache;
 class Transaction;
 
 class Database {
@@ -64,6 +66,10 @@ class Database {
   // set UTF8; SQL dialect 3, or the one a "sql_dialect=1" line asks for)
   // and leaves it connected.
   void createDatabase();
+
+  // The prepared statements kept on this connection for reuse (see
+  // StatementCache.h); all are released before the database closes.
+  StatementCache& statements() { return *statements_; }
 
   // For the components: the attachment, opened on first use, and a number
   // that changes whenever the attachment does (handles of an older one are
@@ -111,6 +117,7 @@ class Database {
   unsigned sqlDialect_ = 3;
   uint64_t generation_ = 0;
   AttachFailureNote attachFailureNote_;
+  std::unique_ptr<StatementCache> statements_;  // last: goes first, while attached
 };
 
 }  // namespace fb

@@ -7,6 +7,7 @@
 
 #include "platform/firebird/Blob.h"
 #include "platform/firebird/Database.h"
+#include "platform/firebird/StatementCache.h"
 #include "platform/TextCase.h"
 #include "platform/TextLines.h"
 #include "platform/firebird/Transaction.h"
@@ -134,6 +135,10 @@ void Query::setParam(std::string_view name, const Variant& value) {
   if (!found) throw Error("Parameter \"" + std::string(name) + "\" not found");
 }
 
+void Query::clearParams() {
+  for (Param& p : params_) p.value = Variant();
+}
+
 void Query::setParamBlob(std::string_view name, std::istream& content) {
   content.clear();
   content.seekg(0);
@@ -213,6 +218,8 @@ void Query::execute() {
       close();
       return;
     }
+    // A statement kept for reuse would hold its table against this change.
+    if (type_ == isc_info_sql_stmt_ddl) db_->statements().releaseAll();
     Status st;
     Firebird::ITransaction* tra = requireTransaction().handle();
     InputMessage in = bindInput(db_->attachment(), tra);

@@ -63,6 +63,8 @@ class Query {
   std::vector<std::string> paramNames() const;
   void setParam(std::string_view name, const Variant& value);
   void setParamNull(std::string_view name) { setParam(name, Variant()); }
+  // Every parameter null again (the text and the prepared statement stay).
+  void clearParams();
   // The whole content of the stream, from its start, as a blob value.
   void setParamBlob(std::string_view name, std::istream& content);
 
@@ -73,6 +75,9 @@ class Query {
   bool eof() const { return eof_; }
   void next();
   void close() noexcept;
+  // Closes and frees the prepared statement; the text and the parameters
+  // stay, and the next use prepares again.
+  void unprepare() noexcept;
   // Runs a statement; one that returns rows is opened and closed again.
   void execute();
 
@@ -99,7 +104,6 @@ class Query {
   template <class F>
   decltype(auto) guardedStatement(F&& f);
   void dropStaleStatement();
-  void unprepare() noexcept;  // closes and frees the statement
   void fetchRow();
   InputMessage bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra);
 

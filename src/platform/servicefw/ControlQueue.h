@@ -1,6 +1,7 @@
 #pragma once
 // Control codes for the service thread, queued by the thread that receives
 // them from the operating system.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,6 +16,8 @@ class ControlQueue {
   void push(ControlCode code);
   // The oldest code, waiting for one when the queue is empty.
   ControlCode waitPop();
+  // The oldest code, waiting at most `timeout` for one.
+  std::optional<ControlCode> waitPopFor(std::chrono::milliseconds timeout);
   // The oldest code, if any.
   std::optional<ControlCode> tryPop();
 

@@ -65,13 +65,20 @@ ServiceThread::ServiceThread(Service& service, ControlQueue& queue, const Servic
 void ServiceThread::processRequests(bool waitForRequest) {
   if (terminated_) return;
   if (waitForRequest) {
-    handle(queue_.waitPop());
+    handle(nextRequest());
     return;
   }
   while (!terminated_) {
     auto code = queue_.tryPop();
     if (!code) return;
     handle(*code);
+  }
+}
+
+ControlCode ServiceThread::nextRequest() {
+  for (;;) {
+    if (auto code = queue_.waitPopFor(kIdleInterval)) return *code;
+    runHandler(settings_, "idle", [&] { service_.onIdle(); });
   }
 }
 
@@ -98,7 +105,7 @@ void ServiceThread::stop() {
 void ServiceThread::pause() {
   reportStatus(ServiceStatus::Paused);
   for (;;) {
-    switch (queue_.waitPop()) {
+    switch (nextRequest()) {
       case ControlCode::Continue: reportStatus(ServiceStatus::Running); return;
       case ControlCode::Stop:
         stop();

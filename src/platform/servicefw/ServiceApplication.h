@@ -21,12 +21,15 @@
 //             ignored.
 //   continue  status "running"; ignored when not paused
 //   shutdown  the service thread is told to terminate; onStop is not called
+// While the service thread waits for a request (running or paused), it
+// runs onIdle after every kIdleInterval without one.
 //
 // Errors that escape a handler are reported to syslog (the journal) and
 // stderr under the service name: escaping onCreate they are the program's
 // general error report and the entry goes on; escaping onStart they leave
 // the service not started; escaping onAfterInstall they undo the install,
 // which then fails; escaping onStop the stop is still accepted.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,9 @@
 namespace servicefw {
 
 class Service;
+
+// How long the service thread waits for a request before it runs onIdle.
+inline constexpr std::chrono::milliseconds kIdleInterval{250};
 
 // The service thread as the execute handler sees it.
 class ServiceThread {
@@ -54,6 +60,8 @@ class ServiceThread {
   bool handlerFailed() const { return handlerFailed_; }
 
  private:
+  // The next request; onIdle runs whenever kIdleInterval passes without one.
+  ControlCode nextRequest();
   void handle(ControlCode code);
   void stop();
   void pause();
@@ -83,6 +91,10 @@ class Service {
   virtual std::string startFailure() const { return {}; }
   // Service thread, while running. When it returns the service ends.
   virtual void onExecute(ServiceThread& thread);
+  // Service thread, whenever it has waited kIdleInterval for a request
+  // without one, while running or paused. An error that escapes it is
+  // reported and the service goes on.
+  virtual void onIdle() {}
   // Service thread, at a stop request; `stopped` arrives true, false
   // refuses the stop.
   virtual void onStop(bool& stopped) { (void)stopped; }

@@ -1,0 +1,293 @@
+// Statements reused on the connection: the writer and the builder behave on
+// the hundredth call as on the first (the texts the engine holds, answers,
+// errors and log lines), a table changed by another connection between two
+// calls does not break the next one, and the service's own loop releases
+// what a save prepared so that another connection can drop the table.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <regex>
+#include <thread>
+
+#include "DbTestSupport.h"
+#include "db/UConfigDB.h"
+#include "db/UMyDB.h"
+#include "platform/Ansi.h"
+#include "platform/TextCase.h"
+#include "platform/firebird/ParamScanner.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/StatementCache.h"
+#include "platform/servicefw/ControlSignals.h"
+#include "service/UGlobal.h"
+#include "service/UPrincipal.h"
+#include "support/FirebirdTestDb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using fb::Variant;
+using testing_support::FirebirdTestDb;
+
+// The text the engine gets for a statement of ours: parameters as '?'.
+std::string sentText(const std::string& sql) {
+  return std::string(platform::trimBlanks(fb::scanNamedParameters(fb::sqlLines(sql)).positional));
+}
+
+// Texts of the statements the connection's attachment holds prepared, sorted
+// (the monitoring query itself left out).
+std::vector<std::string> preparedTexts(TMyDB& db) {
+  std::vector<std::string> texts;
+  {
+    fb::Query q(&db.database);
+    q.setSQL("select mon$sql_text from mon$statements where mon$attachment_id = current_connection");
+    for (q.open(); !q.eof(); q.next()) {
+      std::string text(platform::trimBlanks(q.field(0).asText()));
+      if (text.find("mon$statements") == std::string::npos) texts.push_back(text);
+    }
+  }
+  db.transaction.commit();  // the next look takes a new snapshot
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// Tries `sql` on a connection of its own until it succeeds or `limit` has
+// passed; the last error, or empty on success. Each try waits up to 1 s for
+// the table's lock, as an upgrade's script does: a connection that has used
+// the table gives it up on request unless a prepared statement holds it.
+std::string succeedsWithin(const FirebirdTestDb& fdb, const std::string& sql, std::chrono::milliseconds limit) {
+  FirebirdTestDb::Connection other(fdb.connectionString());
+  other.tr.setParams({"read_committed", "rec_version", "wait", "lock_timeout=1"});
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    try {
+      fb::Query q(&other.db);
+      q.setSQL(sql);
+      q.execute();
+      other.tr.commit();
+      return {};
+    } catch (const std::exception& e) {
+      if (other.tr.inTransaction()) other.tr.rollback();
+      if (std::chrono::steady_clock::now() >= deadline) return e.what();
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+// The entries of a log's bytes, each without its timestamp, line breaks as
+// CR LF.
+std::vector<std::string> entriesOf(const std::string& raw) {
+  const std::string bytes = testing_support::normalized(raw);  // the newest entry's breaks as the older ones
+  static const std::regex stamp("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\\t");
+  std::vector<std::string> out;
+  std::sregex_token_iterator it(bytes.begin(), bytes.end(), stamp, -1), end;
+  for (; it != end; ++it)
+    if (it->length() > 0) out.push_back(*it);
+  return out;
+}
+
+class StatementReuseTest : public ContextTest {
+ protected:
+  void SetUp() override {
+    fdb.exec({"create table t (id integer not null primary key, nome varchar(10))"});
+    db = std::make_unique<TMyDB>(fdb.connectionString(), "SYSDBA", "", basePath());
+  }
+  std::unique_ptr<TExecBD> writer(int id, const std::string& nome, TLog* log = nullptr) {
+    auto w = db->newExecBD();
+    w->log = log;
+    w->tabela = "t";
+    w->campos.emplace_back("id", Variant(id), true, false);
+    w->campos.emplace_back("nome", Variant(nome), false, false);
+    return w;
+  }
+  // The rows of a builder's result, one "a|b|..." text per row.
+  static std::vector<std::string> rowsOf(fb::MemDataset& ds) {
+    std::vector<std::string> rows;
+    for (ds.first(); !ds.eof(); ds.next()) {
+      std::string row;
+      for (int i = 0; i < ds.fieldCount(); ++i) row += (i ? "|" : "") + ds.fieldAsText(i);
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  FirebirdTestDb fdb;
+  std::unique_ptr<TMyDB> db;
+};
+
+// What one call of each kind shows its caller; every call must show the same.
+struct Outcome {
+  bool saved = false;
+  std::string erro;
+  std::vector<std::string> builtRows, freeRows;
+  std::string failedBuilder;
+};
+
+TEST_F(StatementReuseTest, TheHundredthCallBehavesAsTheFirst) {
+  TLog writerLog(basePath() + "Logs/writer.txt", 1000000);
+  const std::string tooLong(20, 'x');  // beyond varchar(10): the write fails on every call
+  std::vector<std::string> firstTexts;
+  Outcome first;
+  for (int call = 1; call <= 100; ++call) {
+    SCOPED_TRACE(call);
+    Outcome now;
+    now.saved = writer(1, "nome " + std::to_string(call % 2))->salvar(true);  // an insert, then updates
+    auto failing = writer(2, tooLong, &writerLog);
+    EXPECT_FALSE(failing->salvar(true));
+    now.erro = failing->erro;
+
+    auto built = db->newPesquisaBD();
+    built->campos = {"id", "nome"};
+    built->tabelas = "t";
+    built->condicoes.push_back({"t.id", "=", Variant(1), {}, {}, {}});
+    built->executar();
+    now.builtRows = rowsOf(built->resultado);
+    std::unique_ptr<fb::MemDataset> free = db->run("select id, nome from t order by id");
+    now.freeRows = rowsOf(*free);
+    try {
+      db->run("select no_such_column from t");
+    } catch (const std::exception& e) {
+      now.failedBuilder = e.what();  // no columns for the empty result
+    }
+
+    if (call == 1) {
+      first = now;
+      EXPECT_TRUE(first.saved);
+      EXPECT_NE(first.erro.find("string truncation"), std::string::npos) << first.erro;
+      EXPECT_FALSE(first.failedBuilder.empty());
+    }
+    const std::vector<std::string> row = {"1|nome " + std::to_string(call % 2)};
+    EXPECT_EQ(now.saved, first.saved);
+    EXPECT_EQ(now.erro, first.erro);
+    EXPECT_EQ(now.builtRows, row);
+    EXPECT_EQ(now.freeRows, row);
+    EXPECT_EQ(now.failedBuilder, first.failedBuilder);
+    if (call == 2) firstTexts = preparedTexts(*db);
+  }
+
+  // The engine holds each text once, as the writer and builder write them.
+  std::vector<std::string> texts = preparedTexts(*db);
+  auto w = writer(1, "x");
+  // The insert failed on every call (the second writer's), so it is freed
+  // after each use and not held.
+  for (const std::string& t : texts) EXPECT_EQ(std::count(texts.begin(), texts.end(), t), 1) << t;
+  for (const std::string& e : {sentText(w->montarConsulta()), sentText(w->montarUpdate())})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), e), texts.end()) << e;
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), sentText(w->montarInsert())), texts.end());
+  EXPECT_EQ(texts, firstTexts);
+
+  // The same lines, every call: the writer's error in its log, the
+  // builder's in the service log.
+  for (const std::string& path : {writerLog.fileName, basePath() + "Logs/zurivezazoro.txt"}) {
+    SCOPED_TRACE(path);
+    std::vector<std::string> lines = entriesOf(testing_support::readBytes(path));
+    ASSERT_EQ(lines.size(), 100u);
+    for (const std::string& line : lines) EXPECT_EQ(line, lines.front());
+  }
+  EXPECT_NE(entriesOf(testing_support::readBytes(writerLog.fileName)).front().find(
+                "TExecBD.salvar() -> Erro: " + first.erro.substr(0, first.erro.find('\n'))),
+            std::string::npos);
+  EXPECT_NE(entriesOf(testing_support::readBytes(basePath() + "Logs/zurivezazoro.txt")).front().find(
+                "TPesquisaBD.executar() -> Erro: "),
+            std::string::npos);
+
+  db->releaseStatements();
+  EXPECT_TRUE(preparedTexts(*db).empty());
+}
+
+TEST_F(StatementReuseTest, ATableChangedByAnotherConnectionBetweenTwoCalls) {
+  ASSERT_TRUE(writer(1, "antes")->salvar(true));
+  ASSERT_EQ(rowsOf(*db->run("select * from t")), std::vector<std::string>{"1|antes"});
+
+  fdb.exec({"alter table t add extra varchar(10) default 'novo'"});
+
+  EXPECT_TRUE(writer(1, "depois")->salvar(true));  // the same texts as before the change
+  EXPECT_TRUE(writer(2, "outro")->salvar(true));
+  auto withExtra = writer(3, "terceiro");
+  withExtra->campos.emplace_back("extra", Variant("dado"), false, false);
+  EXPECT_TRUE(withExtra->salvar(true)) << withExtra->erro;
+  EXPECT_EQ(rowsOf(*db->run("select * from t order by id")).size(), 3u);
+
+  // Once released (as the service's loop and the end of a command do), the
+  // same text shows the table's new shape.
+  // (The insert of row 2 ran as prepared before the change, so its new
+  // column took no default: the engine's answer for a statement prepared
+  // before another connection's change.)
+  db->releaseStatements();
+  std::vector<std::string> rows = rowsOf(*db->run("select * from t order by id"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], "1|depois|");
+  EXPECT_EQ(rows[1].rfind("2|outro|", 0), 0u) << rows[1];
+  EXPECT_EQ(rows[2], "3|terceiro|dado");
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+// What the service's loop and the end of an operator command call.
+TEST_F(StatementReuseTest, ReleasedStatementsLetAnotherConnectionDropTheTable) {
+  ASSERT_EQ(rowsOf(*db->run("select id from t")), std::vector<std::string>{});
+  ASSERT_TRUE(writer(1, "um")->salvar(true));  // commits: only the statements hold the table now
+  // Held: the engine refuses to drop a table that a prepared statement uses.
+  EXPECT_NE(succeedsWithin(fdb, "drop table t", 0ms), "");
+
+  ASSERT_TRUE(writer(1, "dois")->salvar(true));
+  db->releaseIdleStatements();  // used just now: kept
+  EXPECT_GE(db->database.statements().size(), 2u);  // at least the probe and the update
+  std::this_thread::sleep_for(TMyDB::kStatementIdleTime);
+  db->releaseIdleStatements();
+  EXPECT_EQ(succeedsWithin(fdb, "drop table t", 0ms), "");
+}
+
+TEST_F(StatementReuseTest, ADdlStatementOfTheSameConnectionReleasesTheOthers) {
+  ASSERT_TRUE(writer(1, "um")->salvar(true));
+  TExecBD drop;
+  drop.setDatabase(&db->database);
+  drop.sql = "drop table t";
+  EXPECT_TRUE(drop.executar(true)) << drop.erro;
+}
+
+// The service run in this process on the test's database: its start saves
+// a setting (on the service thread), then its loop waits for requests.
+class SavingService : public TKorvatoZurivezazoro {
+ public:
+  void onStart(bool& started) override {
+    ServiceStart(started);
+    if (started) global->configDB->save("REUSO", "1", false);
+    saved = started;
+  }
+  std::atomic<bool> saved{false};
+};
+
+// The control signals blocked before any thread of the test (Firebird's
+// included) starts, so that only the service's signal thread takes them.
+struct ControlSignalsBlocked {
+  ControlSignalsBlocked() { servicefw::blockControlSignals(); }
+};
+class ServiceLoopTest : public ControlSignalsBlocked, public StatementReuseTest {};
+
+TEST_F(ServiceLoopTest, TheServiceLoopReleasesWhatASavePrepared) {
+  fdb.exec({"create table cbd_configuracoesBD (cbd_dsc varchar(100), cbd_vlr varchar(255), "
+            "cbd_vlr_blb blob sub_type text)"});
+  testing_support::writeBytes(dir / "config.xml", "<Configuracoes><BancoLocal Servidor=\"\" Banco=\"" + fdb.path() +
+                                                      "\" Usuario=\"SYSDBA\"/></Configuracoes>");
+  SavingService service;
+  servicefw::ServiceApplication app(TKorvatoZurivezazoro::settings());
+  auto running = std::async(std::launch::async, [&] { return app.run(service, {}); });
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!service.saved && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(service.saved);
+  EXPECT_EQ(fdb.count("cbd_configuracoesBD where cbd_dsc = 'REUSO'"), 1);
+
+  // The load at the start and the save prepared statements on the table;
+  // while the service runs, its loop frees them within the idle time.
+  EXPECT_EQ(succeedsWithin(fdb, "alter table cbd_configuracoesBD add extra integer", 2s), "");
+  EXPECT_EQ(succeedsWithin(fdb, "drop table cbd_configuracoesBD", 2s), "");
+
+  ::kill(::getpid(), SIGTERM);
+  ASSERT_EQ(running.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(running.get(), 0);
+}
+
+}  // namespace
