@@ -10,12 +10,16 @@ namespace {
 bool alreadyNormal(std::string_view s) {
   if (s.empty()) return true;
   if (s.size() < 2 || s[s.size() - 2] != '\r' || s.back() != '\n') return false;
-  const char* begin = s.data();
-  const char* end = begin + s.size();
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p)
-    if (p == begin || p[-1] != '\r') return false;
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p)
-    if (p + 1 == end || p[1] != '\n') return false;
+  // One pass, a line at a time (a log read whole is about a megabyte): the
+  // line's LF has its CR just before it and no other CR is in the line.
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    if (!lf || lf == p || lf[-1] != '\r') return false;
+    if (std::memchr(p, '\r', lf - 1 - p)) return false;
+    p = lf + 1;
+  }
   return true;
 }
 

@@ -149,6 +149,12 @@ TEST_F(LogTest, OldContentSplitAtEveryKindOfLineBreak) {
       {"\xE7\xE3o\r\n", "\xE7\xE3o\r\n"},  // old bytes kept as they are
       {"", ""},
       {"\n", "\r\n"},
+      // Ending in CR LF: already in form, or with a stray break among the lines.
+      {"a\r\nb\r\n", "a\r\nb\r\n"},
+      {"\r\n\r\n", "\r\n\r\n"},
+      {"a\r\n\nb\r\n", "a\r\n\r\nb\r\n"},
+      {"a\rb\r\n", "a\r\nb\r\n"},
+      {"a\r\nb\rc\r\n", "a\r\nb\r\nc\r\n"},
   };
   for (const auto& c : cases) {
     writeBytes(file, c.old);

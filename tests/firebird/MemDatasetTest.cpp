@@ -125,3 +125,39 @@ TEST_F(MemDatasetTest, ValuesAreConvertedToTheColumnType) {
 }
 
 }  // namespace
+
+// Enough rows to fill several blocks of cells and chunks of text bytes, with
+// texts that run over a chunk's end, empty texts and nulls among them.
+TEST(MemDatasetStorageTest, EveryRowReadsBackAcrossBlocksAndChunks) {
+  auto textOf = [](int n) -> Variant {
+    if (n % 7 == 3) return {};
+    if (n % 11 == 5) return std::string();
+    if (n % 997 == 0) return std::string(300000 + n, static_cast<char>('a' + n % 26));
+    return "linha " + std::to_string(n) + std::string(n % 50, 'x');
+  };
+  auto numberOf = [](int n) -> Variant { return n % 5 == 1 ? Variant() : Variant(int64_t{n} * 1000003); };
+  fb::MemDataset ds;
+  ds.setFieldDefs({{"ID", FieldType::Integer}, {"TEXTO", FieldType::Text, 400000}, {"N", FieldType::BigInt},
+                   {"NOTA", FieldType::Blob}});
+  ds.createDataSet();
+  constexpr int kRows = 10000;
+  for (int n = 0; n < kRows; ++n) {
+    ds.append();
+    ds.setField(0, n);
+    ds.setField(1, textOf(n));
+    ds.setField(2, numberOf(n));
+    ds.setField(3, textOf(n + 1));
+    ds.post();
+  }
+  ASSERT_EQ(ds.recordCount(), kRows);
+  int n = 0;
+  for (ds.first(); !ds.eof(); ds.next(), ++n) {
+    ASSERT_EQ(ds.field(0), Variant(n));
+    ASSERT_EQ(ds.field(1), textOf(n)) << "row " << n;
+    ASSERT_EQ(ds.field(2), numberOf(n)) << "row " << n;
+    ASSERT_EQ(ds.fieldAsText("NOTA"), textOf(n + 1).asText()) << "row " << n;
+  }
+  EXPECT_EQ(n, kRows);
+  EXPECT_TRUE(ds.locate("TEXTO", "LINHA 9998" + std::string(9998 % 50, 'X')));
+  EXPECT_EQ(ds.field(0), Variant(9998));
+}

@@ -21,7 +21,7 @@ size_t strideOf(FieldType type) {
     case FieldType::Date:
     case FieldType::Time: return 4;
     case FieldType::Text:
-    case FieldType::Blob: return sizeof(TextArena::Ref);
+    case FieldType::Blob: return sizeof(uint32_t);
     default: return 8;
   }
 }
@@ -101,33 +101,61 @@ int64_t toScaled(const Variant& v, int scale) {
 }  // namespace
 
 unsigned char* BlockArray::append() {
-  if (size_ == blocks_.size() * kBlockRows) blocks_.push_back(std::make_unique<unsigned char[]>(kBlockRows * stride_));
+  // Left unwritten until used: every element is zeroed as it is appended.
+  if (size_ == blocks_.size() * kBlockRows)
+    blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockRows * stride_));
   unsigned char* p = at(size_++);
   std::memset(p, 0, stride_);
   return p;
 }
 
-TextArena::Ref TextArena::add(std::string_view text) {
-  if (text.size() > UINT32_MAX) throw Error("Text too long for a dataset cell");
-  if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < text.size()) {
-    if (chunks_.size() >= UINT32_MAX) throw Error("Dataset text storage is full");
-    size_t capacity = std::max(kChunk, text.size());
-    chunks_.push_back(Chunk{std::make_unique<char[]>(capacity), capacity, 0});
+void NullFlags::append(bool null) {
+  if (size_ % 64 == 0) words_.push_back(0);
+  if (null) words_.back() |= uint64_t{1} << (size_ % 64);
+  ++size_;
+}
+
+void TextBytes::append(std::string_view text) {
+  while (!text.empty()) {
+    size_t offset = size_ % kChunk;
+    if (offset == 0 && size_ / kChunk == chunks_.size())
+      chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+    size_t n = std::min(text.size(), kChunk - offset);
+    std::memcpy(chunks_[size_ / kChunk].get() + offset, text.data(), n);
+    size_ += n;
+    text.remove_prefix(n);
   }
-  Chunk& c = chunks_.back();
-  Ref ref{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(c.used), static_cast<uint32_t>(text.size())};
-  if (!text.empty()) std::memcpy(c.data.get() + c.used, text.data(), text.size());
-  c.used += text.size();
-  return ref;
 }
 
-size_t TextArena::bytes() const {
-  size_t n = 0;
-  for (const Chunk& c : chunks_) n += c.capacity;
-  return n;
+std::string TextBytes::read(uint64_t begin, uint64_t end) const {
+  std::string text;
+  text.reserve(end - begin);
+  while (begin < end) {
+    size_t offset = begin % kChunk;
+    size_t n = std::min<uint64_t>(end - begin, kChunk - offset);
+    text.append(chunks_[begin / kChunk].get() + offset, n);
+    begin += n;
+  }
+  return text;
 }
 
-Column::Column(const FieldDef& def) : type_(def.type), scale_(def.scale), cells_(strideOf(def.type)), nulls_(1) {}
+Column::Column(const FieldDef& def) : type_(def.type), scale_(def.scale), cells_(strideOf(def.type)) {}
+
+uint64_t Column::textBytesInNextBlock() const {
+  return cells_.size() % BlockArray::kBlockRows == 0 ? 0 : texts_.size() - textBlockStarts_.back();
+}
+
+void Column::storeText(std::string_view text) {
+  if (cells_.size() % BlockArray::kBlockRows == 0) textBlockStarts_.push_back(texts_.size());
+  texts_.append(text);
+  storeAs(cells_.append(), static_cast<uint32_t>(texts_.size() - textBlockStarts_.back()));
+}
+
+std::string Column::textAt(size_t row) const {
+  uint64_t blockStart = textBlockStarts_[row / BlockArray::kBlockRows];
+  uint64_t begin = blockStart + (row % BlockArray::kBlockRows == 0 ? 0 : loadAs<uint32_t>(cells_.at(row - 1)));
+  return texts_.read(begin, blockStart + loadAs<uint32_t>(cells_.at(row)));
+}
 
 Column::Cell Column::convert(const Variant& v) const {
   Cell c;
@@ -153,27 +181,32 @@ Column::Cell Column::convert(const Variant& v) const {
         cannotConvert(v, "a timestamp");
       break;
     case FieldType::Text:
-    case FieldType::Blob:
+    case FieldType::Blob: {
       if (v.kind() != Variant::Kind::Text) c.converted = v.asText();
+      size_t length = v.kind() == Variant::Kind::Text ? v.text().size() : c.converted.size();
+      // Checked here, before any column of the row stores its cell.
+      if (length > UINT32_MAX - textBytesInNextBlock()) throw Error("Text too long for a dataset cell");
       break;
+    }
   }
   return c;
 }
 
 void Column::store(const Cell& c) {
+  nulls_.append(c.null);
+  if (isText()) {
+    // A null text is an empty one whose flag is set.
+    storeText(c.null ? std::string_view() : c.source->kind() == Variant::Kind::Text ? std::string_view(c.source->text())
+                                                                                    : std::string_view(c.converted));
+    return;
+  }
   unsigned char* cell = cells_.append();
-  *nulls_.append() = c.null ? 1 : 0;
   if (c.null) return;
   switch (type_) {
     case FieldType::Integer:
     case FieldType::Date:
     case FieldType::Time: storeAs(cell, static_cast<int32_t>(c.integer)); break;
     case FieldType::Float: storeAs(cell, c.floating); break;
-    case FieldType::Text:
-    case FieldType::Blob:
-      storeAs(cell, arena_.add(c.source->kind() == Variant::Kind::Text ? std::string_view(c.source->text())
-                                                                    : std::string_view(c.converted)));
-      break;
     default: storeAs(cell, c.integer); break;
   }
 }
@@ -190,14 +223,14 @@ Variant Column::get(size_t row) const {
     case FieldType::Time: return Variant(timeFromUnits(loadAs<uint32_t>(p)));
     case FieldType::TimeStamp: return Variant(unpackTimeStamp(loadAs<int64_t>(p)));
     case FieldType::Text:
-    case FieldType::Blob: return Variant(std::string(arena_.get(loadAs<TextArena::Ref>(p))));
+    case FieldType::Blob: return Variant(textAt(row));
   }
   return {};
 }
 
 std::string Column::textOf(size_t row) const {
   if (isNull(row)) return {};
-  if (isText()) return std::string(arena_.get(loadAs<TextArena::Ref>(cells_.at(row))));
+  if (isText()) return textAt(row);
   return get(row).asText();
 }
 
