@@ -54,7 +54,25 @@ void spoolTable(fb::Query& query, platform::OutputSpool& spool) {
   query.close();
 }
 
+// The statement's transaction waits for a lock another writer holds (a save
+// of the service or of --set holds the settings table for a moment), at most
+// kStatementLockWait seconds, instead of failing at once.
+constexpr int kStatementLockWait = 20;
+
+void waitForLocks(fb::Database& database) {
+  fb::Transaction* transaction = database.defaultTransaction();
+  if (!transaction) return;
+  if (transaction->inTransaction()) transaction->commit();  // only the start's reads are in it
+  std::vector<std::string> params;
+  for (const std::string& line : transaction->params())
+    if (line != "nowait" && line != "wait" && !line.starts_with("lock_timeout")) params.push_back(line);
+  params.push_back("wait");
+  params.push_back("lock_timeout=" + std::to_string(kStatementLockWait));
+  transaction->setParams(params);
+}
+
 int run(fb::Database& database, const std::string& statement, const std::string& spoolFolder, std::ostream& err) {
+  waitForLocks(database);
   // The text goes to the server as it is: colons inside EXECUTE BLOCK are
   // its own variables. Where the server refuses a text that has named
   // parameters, they are the reason.
