@@ -13,8 +13,10 @@ MACHINE_LOG=/var/log/firebird/firebird3.0.log
 [ "$(id -u)" -eq 0 ] || exit 0
 [ -d "$(dirname "$MACHINE_LOG")" ] && id firebird >/dev/null 2>&1 || exit 0
 [ -L "$MACHINE_LOG" ] && exit 0
+# The folder is the firebird user's: what root does there follows no link.
+# The file is made by that user itself, and given back with chown -h.
 if [ ! -e "$MACHINE_LOG" ]; then
-  install -m 0644 -o firebird -g firebird /dev/null "$MACHINE_LOG"
+  setpriv --reuid=firebird --regid=firebird --clear-groups sh -c 'umask 022; : >>"$1"' sh "$MACHINE_LOG"
 elif [ -f "$MACHINE_LOG" ] && [ "$(stat -c %U "$MACHINE_LOG")" != firebird ]; then
-  chown firebird:firebird "$MACHINE_LOG"
+  chown -h firebird:firebird "$MACHINE_LOG"
 fi

@@ -8,16 +8,13 @@ bool isUpdateConflict(const std::string& message) {
 
 std::vector<std::string> SettingsTableReservation::reservingParams(const std::vector<std::string>& own) {
   std::vector<std::string> params;
-  for (const std::string& line : own)
-    if (line != "nowait" && line != "wait" && line != "rec_version" && line != "no_rec_version")
-      params.push_back(line);
+  for (const std::string& line : fb::withLockWait(own, kSettingsLockTimeoutSeconds))
+    if (line != "rec_version" && line != "no_rec_version") params.push_back(line);
   // The writer before this one releases the table a moment before its own
   // end is visible to every process: its rows could still look uncommitted
   // here, and a probe would miss them. Without record versions a read of
   // such a row waits until that writer has ended, then sees its rows.
   params.push_back("no_rec_version");
-  params.push_back("wait");
-  params.push_back("lock_timeout=" + std::to_string(kSettingsLockTimeoutSeconds));
   // The stored name of the table (unquoted names are kept in capitals).
   params.push_back("lock_write=CBD_CONFIGURACOESBD");
   params.push_back("protected");

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Process.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -23,9 +24,7 @@ namespace {
     ::_exit(127);
   };
   ::setpgid(0, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  resetSignalsForExec();
   int null = ::open("/dev/null", O_RDWR);
   if (null < 0) fail(errno);
   ::dup2(null, STDIN_FILENO);

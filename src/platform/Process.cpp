@@ -44,12 +44,7 @@ class SpawnAttributes {
 
 // Only async-signal-safe calls from here on: the caller may have threads.
 [[noreturn]] void execDetached(char* const* argv, int maxFd) {
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);  // fails harmlessly for KILL/STOP and gaps
+  resetSignalsForExec();
   int null = ::open("/dev/null", O_RDWR);
   if (null >= 0) {
     ::dup2(null, STDIN_FILENO);
@@ -64,6 +59,15 @@ class SpawnAttributes {
 }
 
 }  // namespace
+
+void resetSignalsForExec() noexcept {
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);  // fails harmlessly for KILL/STOP and gaps
+}
 
 int runAndWait(const std::vector<std::string>& argv) {
   if (argv.empty()) return -1;

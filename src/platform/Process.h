@@ -12,6 +12,10 @@ namespace platform {
 // -1 when it could not be started or ended by a signal.
 int runAndWait(const std::vector<std::string>& argv);
 
+// For a child between fork and exec (async-signal-safe): no signal blocked,
+// every signal's action the default one, whatever the parent had set.
+void resetSignalsForExec() noexcept;
+
 // Starts a program (argv[0] is its full path) detached: in a session of its
 // own, not a child of this process (double fork), stdin/stdout/stderr on
 // /dev/null, every other descriptor closed. Does not wait for it. False when

@@ -1,7 +1,5 @@
 #include "platform/RootTrust.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,17 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/AccountNames.h"
+#include "platform/ShellQuote.h"
+
 namespace platform {
 namespace {
 
-std::string quotedForShell(const std::string& path) {
-  std::string out = "'";
-  for (char c : path) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 std::optional<TrustProblem> problemWith(const std::string& path, const struct stat& st) {
-  const std::string word = quotedForShell(path);
+  const std::string word = shellQuote(path);
   if (st.st_uid != 0)
     return TrustProblem{path, "is owned by " + userLabel(st.st_uid), "chown -h root:root " + word};
   if (S_ISLNK(st.st_mode)) return std::nullopt;  // a link's own bits are always rwx
@@ -33,21 +28,15 @@ std::optional<TrustProblem> problemWith(const std::string& path, const struct st
 }  // namespace
 
 std::string userLabel(uid_t uid) {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
   std::string number = "uid " + std::to_string(uid);
-  return found ? std::string(entry.pw_name) + " (" + number + ")" : number;
+  auto name = userNameOf(uid);
+  return name ? *name + " (" + number + ")" : number;
 }
 
 std::string groupLabel(gid_t gid) {
-  std::vector<char> buffer(16384);
-  group entry{};
-  group* found = nullptr;
-  ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
   std::string number = "gid " + std::to_string(gid);
-  return found ? std::string(entry.gr_name) + " (" + number + ")" : number;
+  auto name = groupNameOf(gid);
+  return name ? *name + " (" + number + ")" : number;
 }
 
 std::optional<TrustProblem> untrustedEntry(const std::string& path) {
@@ -90,7 +79,7 @@ std::optional<TrustProblem> untrustedPath(const std::string& path) {
     std::string next(target.data(), static_cast<size_t>(n));
     current = next.starts_with("/") ? next : base + "/" + next;
   }
-  return TrustProblem{path, "is a chain of too many symbolic links", "ls -l " + quotedForShell(path)};
+  return TrustProblem{path, "is a chain of too many symbolic links", "ls -l " + shellQuote(path)};
 }
 
 }  // namespace platform

@@ -35,12 +35,3 @@ void prepareEngineFolder(const std::string& basePath, const platform::Account& s
   fb::prepareSharedEngineFolder(basePath + "firebird/", fb::LockFolderOwner{serviceAccount.uid, serviceAccount.gid});
 }
 
-void prepareEngineFolderForInstall(const std::string& basePath) {
-  if (!platform::ownedByThisProcess(basePath) || !platform::folderExists(basePath + "Logs")) return;
-  try {
-    prepareEngineFolder(basePath, platform::folderOwner(basePath + "Logs"));
-  } catch (const std::exception& e) {
-    std::cerr << "The embedded database engine's folder could not be prepared (" << e.what()
-              << "); an embedded database then opens for one process at a time.\n";
-  }
-}

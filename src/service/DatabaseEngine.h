@@ -36,7 +36,3 @@ void chooseDatabaseEngine(const std::string& basePath);
 // database. Throws with the reason when it cannot.
 void prepareEngineFolder(const std::string& basePath, const platform::Account& serviceAccount);
 
-// The same for an -install run, when it runs as the folder's owner and
-// Logs/ exists; a failure is reported on stderr and does not stop the
-// install (only an embedded database needs the folder).
-void prepareEngineFolderForInstall(const std::string& basePath);

@@ -78,17 +78,18 @@ int answer(const std::string& text, const std::string& done, int exitCode = kOk)
 }
 
 // Every text that may reach the database is UTF-8: an argument that is not
-// is refused before anything is read or written. Empty when all are.
-std::string notUtf8(const std::vector<std::string>& args) {
+// is refused, with where it fails, before anything is read or written.
+bool refusedAsNotUtf8(const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     try {
       platform::requireUtf8(args[i]);
     } catch (const platform::NotUtf8& e) {
-      return "Refused: argument " + std::to_string(i + 1) + " of " + args[0] + " is not valid UTF-8 (" + e.where() +
-             "); nothing was read or written.";
+      std::cerr << "Refused: argument " << i + 1 << " of " << args[0] << " is not valid UTF-8 (" << e.where()
+                << "); nothing was read or written.\n";
+      return true;
     }
   }
-  return {};
+  return false;
 }
 
 // Whether the values of the command (args[1] up to args[count - 1]) are all
@@ -142,10 +143,7 @@ int check(const EnvironmentSettings& settings) {
 
 int get(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   if (!hasValues(args, args.size()) || args.size() < 2 || args.size() > 3) return usage();
-  if (std::string refused = notUtf8(args); !refused.empty()) {
-    std::cerr << refused << '\n';
-    return kFailed;
-  }
+  if (refusedAsNotUtf8(args)) return kFailed;
   if (startLikeTheService(settings) != Started::Fully) return kFailed;
   // Read as the service reads it, but a read that fails is this command's
   // failure, with its reason, not the default.
@@ -164,20 +162,14 @@ int set(const std::vector<std::string>& args, const EnvironmentSettings& setting
   // --set NAME VALUE, and --blob only right after them.
   bool blob = args.size() == 4 && args[3] == "--blob";
   if (!hasValues(args, 3) || (args.size() != 3 && !blob)) return usage();
-  if (std::string refused = notUtf8(args); !refused.empty()) {
-    std::cerr << refused << '\n';
-    return kFailed;
-  }
+  if (refusedAsNotUtf8(args)) return kFailed;
   if (!startForRepair(settings, "--set")) return kFailed;
   return runSetCommand(*global->db, *global->configDB, args[1], args[2], blob, std::cerr);
 }
 
 int sql(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   if (args.size() != 2 || !hasValues(args, 2)) return usage();
-  if (std::string refused = notUtf8(args); !refused.empty()) {
-    std::cerr << refused << '\n';
-    return kFailed;
-  }
+  if (refusedAsNotUtf8(args)) return kFailed;
   if (!startForRepair(settings, "--sql")) return kFailed;
   return runSqlStatement(global->db->database, args[1], global->tempPath, std::cerr);
 }

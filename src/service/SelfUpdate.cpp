@@ -11,10 +11,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "platform/ShellQuote.h"
 #include "service/UGlobal.h"
 #include "service/UPrincipal.h"
 
 namespace {
+
+using platform::shellQuote;
 
 constexpr const char* kShell = "/bin/sh";
 
@@ -42,15 +45,6 @@ void replaceFile(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
-
-std::string shellQuote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
 
 UpdateScript windowsUpdateBatch(const std::string& exePath, const std::string& newExePath) {
   auto cut = exePath.find_last_of("\\/");

@@ -43,8 +43,6 @@ inline constexpr int kUpdateWaitTenths = 600;  // 60 seconds
 UpdateScript linuxUpdateScript(const std::string& exePath, const std::string& newExePath, pid_t pid,
                                unsigned mode, int waitTenths = kUpdateWaitTenths);
 
-// A word for sh: in single quotes, each quote written as '\''.
-std::string shellQuote(const std::string& text);
 
 // Writes the Linux script for this process (replacing any file of its name)
 // and starts it detached, without waiting. An error writing it goes straight

@@ -1,16 +1,15 @@
 #include "service/ServiceAccount.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
+#include "platform/FileSystem.h"
+
 platform::Account serviceAccount(const std::string& basePath) { return platform::folderOwner(basePath + "Logs"); }
 
 void actAsServiceAccount(const std::string& basePath) {
-  if (::geteuid() != 0) return;
-  struct stat st{};
-  if (::lstat((basePath + "Logs").c_str(), &st) != 0) return;
+  if (::geteuid() != 0 || platform::entryKindAt(basePath + "Logs") == platform::EntryKind::Missing) return;
   platform::Account account = serviceAccount(basePath);
   if (account.uid == 0) return;
   try {

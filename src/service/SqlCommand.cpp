@@ -63,12 +63,7 @@ void waitForLocks(fb::Database& database) {
   fb::Transaction* transaction = database.defaultTransaction();
   if (!transaction) return;
   if (transaction->inTransaction()) transaction->commit();  // only the start's reads are in it
-  std::vector<std::string> params;
-  for (const std::string& line : transaction->params())
-    if (line != "nowait" && line != "wait" && !line.starts_with("lock_timeout")) params.push_back(line);
-  params.push_back("wait");
-  params.push_back("lock_timeout=" + std::to_string(kStatementLockWait));
-  transaction->setParams(params);
+  transaction->setParams(fb::withLockWait(transaction->params(), kStatementLockWait));
 }
 
 int run(fb::Database& database, const std::string& statement, const std::string& spoolFolder, std::ostream& err) {

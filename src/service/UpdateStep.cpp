@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -12,12 +13,15 @@
 #include "platform/AccountSwitch.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderLock.h"
 #include "service/LogConsole.h"
 #include "service/ServiceAccount.h"
 #include "service/StagedCheck.h"
 #include "service/UGlobal.h"
 
 namespace {
+
+constexpr std::chrono::seconds kStepLockWait{30};
 
 std::string errnoText() { return std::strerror(errno); }
 
@@ -137,6 +141,21 @@ bool refuseUnlessOwner(const std::string& basePath) {
   return true;
 }
 
+// One step at a time on a folder: two at once would both keep the
+// executable as .old, the second one the new executable. The lock ends
+// with the returned descriptor; none when it could not be taken (said why).
+std::optional<platform::UniqueFd> lockStepFolder(const std::string& basePath) {
+  try {
+    platform::UniqueFd folder = platform::openFolder(basePath, "the executable's folder");
+    platform::LockResult lock = platform::lockFolder(folder.get(), kStepLockWait);
+    if (lock.locked) return folder;
+    std::cerr << "Error: another update step holds " << basePath << " (" << lock.reason << ").\n";
+  } catch (const std::exception& e) {
+    std::cerr << "Error: " << e.what() << '\n';
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string previousPathOf(const std::string& exePath) { return exePath + ".old"; }
@@ -165,6 +184,8 @@ std::vector<std::string> runStopStepOnFiles(const std::string& exePath, const Se
 int runUpdateStep(const std::string& exePath, const EnvironmentSettings& settings) {
   const std::string basePath = platform::folderOf(exePath);
   if (refuseUnlessOwner(basePath)) return 1;
+  auto locked = lockStepFolder(basePath);
+  if (!locked) return 1;
   ServiceEnd end{environment("SERVICE_RESULT"), environment("EXIT_CODE"), environment("EXIT_STATUS")};
   return writeAsServiceUser(exePath, settings, runStopStepOnFiles(exePath, end, serviceUserForChecks(basePath)));
 }
@@ -172,6 +193,8 @@ int runUpdateStep(const std::string& exePath, const EnvironmentSettings& setting
 int runConfirmStep(const std::string& exePath, const EnvironmentSettings& settings) {
   const std::string basePath = platform::folderOf(exePath);
   if (refuseUnlessOwner(basePath)) return 1;
+  auto locked = lockStepFolder(basePath);
+  if (!locked) return 1;
   const std::string marker = pendingMarkerOf(exePath);
   if (!isOwnRegularFile(marker)) return 0;
   if (::unlink(marker.c_str()) != 0) {

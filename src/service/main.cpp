@@ -5,13 +5,12 @@
 
 #include <clocale>
 #include <exception>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/AccountSwitch.h"
 #include "platform/FileSystem.h"
+#include "platform/StandardOutput.h"
 #include "config/EnvironmentSettings.h"
 #include "platform/SystemReport.h"
 #include "platform/http/CurlGlobal.h"
@@ -19,6 +18,7 @@
 #include "platform/servicefw/ServiceApplication.h"
 #include "platform/servicefw/Switches.h"
 #include "service/DatabaseEngine.h"
+#include "service/Installation.h"
 #include "service/LogConsole.h"
 #include "service/OperatorCommands.h"
 #include "service/RootFooting.h"
@@ -28,6 +28,16 @@
 #include "service/UpdateStep.h"
 #include "service/Version.h"
 #include "web/PostCommand.h"
+
+namespace {
+
+// A switch of the program entry given with arguments it does not take.
+int usageOf(const std::string& form) {
+  platform::reportToSystem("Usage: zurivezazoro " + form);
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // First of all: a stop request that arrives while the process is still
@@ -56,20 +66,19 @@ int main(int argc, char** argv) {
   }
   // The version needs nothing else: no configuration, no database.
   if (!args.empty() && args[0] == kVersionSwitch) {
-    if (args.size() != 1) return 2;
-    std::cout << versionText() << std::endl;
-    return std::cout ? 0 : servicefw::kExitFailure;
+    if (args.size() != 1) return usageOf(kVersionSwitch);
+    try {
+      platform::writeStandardOutput(std::string(versionText()) + "\n");
+    } catch (const platform::OutputLost& e) {
+      platform::reportToSystem(std::string("Error: ") + e.what());
+      return servicefw::kExitFailure;
+    }
+    return 0;
   }
 
   // The environment is read here, once, and handed down from here; a value
-  // that cannot be taken stops the start with its reason.
-  EnvironmentSettings settings;
-  try {
-    settings = readEnvironmentSettings();
-  } catch (const std::exception& e) {
-    platform::reportToSystem(std::string("Error: ") + e.what());
-    return servicefw::kExitFailure;
-  }
+  // that cannot be taken is kept as its reason for the part that uses it.
+  const EnvironmentSettings settings = readEnvironmentSettings();
   const servicefw::ServiceSettings service = TKorvatoZurivezazoro::settings(settings);
 
   // libcurl's process-wide set-up, once, while no other thread exists; the
@@ -94,7 +103,8 @@ int main(int argc, char** argv) {
     // The unit's steps around a self-update name the executable they act on
     // (they run from a copy of the program beside it); its footing counts too.
     if (!args.empty() && (args[0] == kUpdateStepSwitch || args[0] == kConfirmStepSwitch)) {
-      if (args.size() > 2 || (args.size() == 2 && !args[1].starts_with("/"))) return 2;
+      if (args.size() > 2 || (args.size() == 2 && !args[1].starts_with("/")))
+        return usageOf(args[0] + " [/ABSOLUTE/PATH/OF/THE/EXECUTABLE]");
       const std::string target = args.size() == 2 ? args[1] : exePath;
       if (::geteuid() == 0) {
         if (auto refusal = rootFootingRefusal(target)) {
@@ -105,9 +115,9 @@ int main(int argc, char** argv) {
       return args[0] == kUpdateStepSwitch ? runUpdateStep(target, settings) : runConfirmStep(target, settings);
     }
     if (!args.empty() && args[0] == kPrepareEngineSwitch) {
-      if (args.size() != 1) return 2;
+      if (args.size() != 1) return usageOf(kPrepareEngineSwitch);
       prepareEngineFolder(basePath, serviceAccount(basePath));
-      std::cout << "OK: " << basePath << "firebird/ is ready for the service's user.\n";
+      platform::writeStandardOutput("OK: " + basePath + "firebird/ is ready for the service's user.\n");
       return 0;
     }
     // Everything else but the unit's own (un)installation is the service's
@@ -130,18 +140,11 @@ int main(int argc, char** argv) {
   // made by root prepares the engine folder for the service's user.
   if (!installing) chooseDatabaseEngine(basePath);
   if (switches.install) {
-    prepareEngineFolderForInstall(basePath);
-    // A service user other than the folder's owner gets root's update steps,
-    // which run from a copy of this program beside it.
-    if (::geteuid() == 0 && platform::ownedByThisProcess(basePath) && platform::folderExists(basePath + "Logs") &&
-        serviceAccount(basePath).uid != 0) {
-      try {
-        installUpdateProgram(basePath);
-      } catch (const std::exception& e) {
-        platform::reportToSystem(std::string("Service installation failed: cannot copy the update steps' program: ") +
-                                 e.what());
-        return servicefw::kExitFailure;
-      }
+    try {
+      prepareInstallation(basePath);
+    } catch (const std::exception& e) {
+      platform::reportToSystem(std::string("Service installation failed: ") + e.what());
+      return servicefw::kExitFailure;
     }
   }
 

@@ -52,6 +52,18 @@ TEST(EnvironmentSettings, EveryVariableReachesItsField) {
       {"ZURIVEZAZORO_UPDATE_SHA256", "ab12", &EnvironmentSettings::updateSha256, "ab12"},
       {"ZURIVEZAZORO_DB_CHARSET", " UTF8 ", &EnvironmentSettings::databaseCharset, "UTF8"},
       {"ZURIVEZAZORO_DB_CHARSET", " ", &EnvironmentSettings::databaseCharset, "WIN1252"},
+      // One rule for blanks around a value: not part of it (the password is taken exactly).
+      {"ZURIVEZAZORO_DB_CHARSET", " UTF8 ", &EnvironmentSettings::databaseCharset, "UTF8"},
+      {"ZURIVEZAZORO_DB_CHARSET", "\t", &EnvironmentSettings::databaseCharset, "WIN1252"},
+      {"ZURIVEZAZORO_UNIT_DIR", " /tmp/units ", &EnvironmentSettings::unitFolder, "/tmp/units/"},
+      {"ZURIVEZAZORO_UNIT_DIR", "  ", &EnvironmentSettings::unitFolder, "/etc/systemd/system/"},
+      {"ZURIVEZAZORO_CA_FILE", " /etc/extra.pem\t", &EnvironmentSettings::extraCaFile, "/etc/extra.pem"},
+      {"ZURIVEZAZORO_LIBRARY_DIR", " /srv/lib ", &EnvironmentSettings::libraryFolder, "/srv/lib/"},
+      {"ZURIVEZAZORO_LIBRARY_DIR", " ", &EnvironmentSettings::libraryFolder, ""},
+      {"ZURIVEZAZORO_UPDATE_URL", " http://u.example ", &EnvironmentSettings::updateUrl, "http://u.example"},
+      {"ZURIVEZAZORO_UPDATE_SHA256", " ab12\n", &EnvironmentSettings::updateSha256, "ab12"},
+      {"ZURIVEZAZORO_DEFAULT_PASSWORD", " senha com espaço ", &EnvironmentSettings::defaultPassword,
+       " senha com espaço "},
   };
   for (const Case& c : cases)
     EXPECT_EQ(readFrom({{c.variable, c.value}}).*c.field, c.expected) << c.variable << "=" << c.value;
@@ -121,29 +133,9 @@ TEST(EnvironmentSettings, HttpTimeoutIsWholeSecondsFromOne) {
   }
 }
 
-// One rule for blanks around a value: they are not part of it, and blanks
-// only are an empty value. The password is taken exactly.
+// The same rule for blanks around the values that are not texts (the texts'
+// cases stand in the table above).
 TEST(EnvironmentSettings, BlanksAroundAValueAreNotPartOfIt) {
-  struct Case {
-    const char* variable;
-    const char* value;
-    std::string EnvironmentSettings::*field;
-    const char* expected;
-  } cases[] = {
-      {"ZURIVEZAZORO_DB_CHARSET", " UTF8 ", &EnvironmentSettings::databaseCharset, "UTF8"},
-      {"ZURIVEZAZORO_DB_CHARSET", "\t", &EnvironmentSettings::databaseCharset, "WIN1252"},
-      {"ZURIVEZAZORO_UNIT_DIR", " /tmp/units ", &EnvironmentSettings::unitFolder, "/tmp/units/"},
-      {"ZURIVEZAZORO_UNIT_DIR", "  ", &EnvironmentSettings::unitFolder, "/etc/systemd/system/"},
-      {"ZURIVEZAZORO_CA_FILE", " /etc/extra.pem\t", &EnvironmentSettings::extraCaFile, "/etc/extra.pem"},
-      {"ZURIVEZAZORO_LIBRARY_DIR", " /srv/lib ", &EnvironmentSettings::libraryFolder, "/srv/lib/"},
-      {"ZURIVEZAZORO_LIBRARY_DIR", " ", &EnvironmentSettings::libraryFolder, ""},
-      {"ZURIVEZAZORO_UPDATE_URL", " http://u.example ", &EnvironmentSettings::updateUrl, "http://u.example"},
-      {"ZURIVEZAZORO_UPDATE_SHA256", " ab12\n", &EnvironmentSettings::updateSha256, "ab12"},
-      {"ZURIVEZAZORO_DEFAULT_PASSWORD", " senha com espaço ", &EnvironmentSettings::defaultPassword,
-       " senha com espaço "},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(readFrom({{c.variable, c.value}}).*c.field, c.expected) << c.variable << "=" << c.value;
   EXPECT_EQ(readFrom({{"ZURIVEZAZORO_HTTP_TIMEOUT", " 10 "}}).httpTimeout, std::chrono::seconds(10));
   EXPECT_EQ(readFrom({{"ZURIVEZAZORO_HTTP_TIMEOUT", " "}}).httpTimeout, std::chrono::seconds(120));
   EXPECT_EQ(readFrom({{"ZURIVEZAZORO_INSTALL_DIRS", " /a:/b "}}).installFolders,

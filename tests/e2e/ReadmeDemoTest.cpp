@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/RunningService.h"
-#include "service/SelfUpdate.h"
+#include "platform/ShellQuote.h"
 #include "support/TempDir.h"
 
 using namespace e2e;
@@ -54,12 +54,12 @@ TEST(ReadmeDemo, TheTranscriptIsWhatTheDemoPrints) {
   // One shell, as in the terminal ($? carries over); each command's output,
   // stdout and stderr as the terminal shows them, into a file of its own.
   testing_support::TempDir outputs;
-  std::string script = "cd " + shellQuote(service.folder.path()) + "\n";
+  std::string script = "cd " + platform::shellQuote(service.folder.path()) + "\n";
   for (size_t i = 1; i < steps.size(); ++i)
-    script += "{ " + steps[i].command + "\n} >" + shellQuote(outputs / std::to_string(i)) + " 2>&1\n";
+    script += "{ " + steps[i].command + "\n} >" + platform::shellQuote(outputs / std::to_string(i)) + " 2>&1\n";
   testing_support::writeBytes(outputs / "replay.sh", script);
   ASSERT_EQ(testing_support::runShell("env -u LC_ALL -u FIREBIRD -u FIREBIRD_LOCK -u NOTIFY_SOCKET LANG=pt_BR.UTF-8 "
-                                      "timeout 120 sh " + shellQuote(outputs / "replay.sh")),
+                                      "timeout 120 sh " + platform::shellQuote(outputs / "replay.sh")),
             0);
   for (size_t i = 1; i < steps.size(); ++i)
     EXPECT_EQ(testing_support::readBytes(outputs / std::to_string(i)), steps[i].output) << "$ " << steps[i].command;

@@ -69,17 +69,32 @@ TEST(StagedExecutable, OneThatDoesNotRunIsSetAside) {
 
 // Killed at any moment of the stop step, the executable's name holds either
 // the old or the new executable, whole; so does the name of the previous one.
+// The kills are spread over the step's own duration, measured first, so that
+// some land before the move and some after it.
 TEST(StagedExecutable, KilledStopStepLeavesAWholeExecutable) {
   ServiceFolder folder;
   const std::string first = testing_support::readBytes(folder.exe());
   std::string previous = first, older = first;
-  for (int round = 0; round < 40; ++round) {
+  auto stage = [&](const std::string& bytes) {
+    folder.writeFile("zurivezazoro.new", bytes);
+    ::chmod(folder.path("zurivezazoro.new").c_str(), 0755);
+  };
+  stage(first + "measured");
+  auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(folder.run({"--apply-update"}).exitCode, 0);
+  const auto stepTime = std::chrono::steady_clock::now() - began;
+  older = first;
+  previous = first + "measured";
+  ASSERT_TRUE(testing_support::readBytes(folder.exe()) == previous);
+
+  constexpr int kRounds = 40;
+  int moved = 0;
+  for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     const std::string staged = first + "round " + std::to_string(round);
-    folder.writeFile("zurivezazoro.new", staged);
-    ::chmod(folder.path("zurivezazoro.new").c_str(), 0755);
+    stage(staged);
     auto step = folder.start({"--apply-update"});
-    std::this_thread::sleep_for(std::chrono::microseconds(round * 1500));
+    std::this_thread::sleep_for(stepTime * round * 5 / (4 * kRounds));
     step->signal(SIGKILL);
     step->waitExit(kTimeout);
     const std::string now = testing_support::readBytes(folder.exe());
@@ -91,10 +106,14 @@ TEST(StagedExecutable, KilledStopStepLeavesAWholeExecutable) {
     if (now == staged) {
       older = previous;
       previous = staged;
+      ++moved;
     }
     std::filesystem::remove(folder.path("zurivezazoro.new"));
     std::filesystem::remove(folder.path("zurivezazoro.new.rejected"));
   }
+  // Both sides of the move were hit.
+  EXPECT_GT(moved, 0);
+  EXPECT_LT(moved, kRounds);
 }
 
 // A link or a folder at the staged name is no new version: the run leaves

@@ -12,7 +12,7 @@
 #include "e2e/RunningService.h"
 #include "e2e/ServiceFolder.h"
 #include "platform/Ansi.h"
-#include "service/SelfUpdate.h"
+#include "platform/ShellQuote.h"
 #include "support/NotifySocket.h"
 
 using namespace e2e;
@@ -78,7 +78,7 @@ TEST(ServiceStart, SettingsTableMissing) {
   ServiceFolder folder;
   ASSERT_TRUE(provideStartableConfiguration(folder));
   ASSERT_EQ(testing_support::runShell("echo 'drop table cbd_configuracoesBD; commit;' | timeout 60 isql-fb -q " +
-                                      shellQuote(folder.path("demo.fdb"))),
+                                      platform::shellQuote(folder.path("demo.fdb"))),
             0);
   auto r = folder.run();
   EXPECT_NE(r.exitCode, 0);

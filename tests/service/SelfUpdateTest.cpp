@@ -53,22 +53,6 @@ TEST(WindowsUpdateBatch, SixLinesByteForByte) {
   }
 }
 
-TEST(ShellQuote, SingleQuotesWithQuoteEscapes) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", "''"},
-      {"/opt/a b/svc", "'/opt/a b/svc'"},
-      {"it's", "'it'\\''s'"},
-      {"$HOME `x` \"q\" \\ *", "'$HOME `x` \"q\" \\ *'"},
-  };
-  for (const auto& [text, quoted] : cases) EXPECT_EQ(shellQuote(text), quoted) << text;
-  // and the shell reads each back unchanged
-  testing_support::TempDir dir;
-  for (const auto& [text, quoted] : cases) {
-    ASSERT_EQ(testing_support::runShell("printf %s " + quoted + " > '" + dir.path() + "out'"), 0);
-    EXPECT_EQ(readBytes(dir / "out"), text);
-  }
-}
-
 // A folder whose name needs every kind of care in a shell script.
 class UpdateFolder : public ::testing::Test {
  protected:

@@ -68,14 +68,19 @@ fs::path ownName(const std::string& folder) {
   return path.has_filename() ? path : path.parent_path();
 }
 
+// A folder of its own at `path`, made when missing (another process of the
+// program may make it at the same time).
+void makeOwnFolder(const fs::path& path) {
+  if (isOwnFolder(path)) return;
+  std::error_code ec;
+  fs::create_directory(path, ec);
+  if (ec && ec != std::errc::file_exists) throw fs::filesystem_error("cannot make the folder", path, ec);
+  if (!isOwnFolder(path)) throw EngineFolderError(path.string() + " could not be made");
+}
+
 // The lock folder for its owner: the maker's, or the account given.
 void prepareLockFolder(const fs::path& lock, const std::optional<LockFolderOwner>& owner) {
-  if (!isOwnFolder(lock)) {
-    std::error_code ec;
-    fs::create_directory(lock, ec);
-    if (ec && ec != std::errc::file_exists) throw fs::filesystem_error("cannot make the lock folder", lock, ec);
-    if (!isOwnFolder(lock)) throw EngineFolderError(lock.string() + " could not be made");
-  }
+  makeOwnFolder(lock);
   if (owner && ::fchownat(AT_FDCWD, lock.c_str(), owner->uid, owner->gid, AT_SYMLINK_NOFOLLOW) != 0)
     throw std::system_error(errno, std::generic_category(), "chown " + lock.string());
   fs::permissions(lock, fs::perms::owner_all | fs::perms::group_all);
@@ -105,12 +110,7 @@ void writeConfigurationOnce(const fs::path& folder, const fs::path& installedRoo
 
 void prepareFolder(const fs::path& folder, const std::optional<LockFolderOwner>& lockOwner,
                    const fs::path& installedRoot) {
-  if (!isOwnFolder(folder)) {
-    std::error_code ec;
-    fs::create_directory(folder, ec);
-    if (ec && ec != std::errc::file_exists) throw fs::filesystem_error("cannot make the folder", folder, ec);
-    if (!isOwnFolder(folder)) throw EngineFolderError(folder.string() + " could not be made");
-  }
+  makeOwnFolder(folder);
   prepareLockFolder(folder / "lock", lockOwner);
   writeConfigurationOnce(folder, installedRoot);
   for (const fs::directory_entry& entry : fs::directory_iterator(installedRoot)) {
@@ -120,7 +120,7 @@ void prepareFolder(const fs::path& folder, const std::optional<LockFolderOwner>&
   }
   fs::path installedIntl = installedRoot / "intl";
   if (!fs::is_directory(installedIntl)) return;
-  if (!isOwnFolder(folder / "intl")) fs::create_directory(folder / "intl");
+  makeOwnFolder(folder / "intl");
   for (const fs::directory_entry& entry : fs::directory_iterator(installedIntl)) {
     fs::path target = folder / "intl" / entry.path().filename();
     if (entry.path().extension() == ".so" && entry.is_regular_file())

@@ -92,4 +92,13 @@ void Transaction::end(bool commit) {
   });
 }
 
+std::vector<std::string> withLockWait(const std::vector<std::string>& own, int seconds) {
+  std::vector<std::string> params;
+  for (const std::string& line : own)
+    if (line != "nowait" && line != "wait" && !line.starts_with("lock_timeout")) params.push_back(line);
+  params.push_back("wait");
+  params.push_back("lock_timeout=" + std::to_string(seconds));
+  return params;
+}
+
 }  // namespace fb

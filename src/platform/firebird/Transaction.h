@@ -49,6 +49,11 @@ class Transaction {
   uint64_t generation_ = 0;
 };
 
+// The parameter list `own` with its wait mode replaced by a wait for locks of
+// at most `seconds` (nowait, wait and lock_timeout dropped, then wait and
+// lock_timeout=seconds added).
+std::vector<std::string> withLockWait(const std::vector<std::string>& own, int seconds);
+
 // The transaction parameter block of a list of names; throws fb::Error on an
 // unknown name.
 std::vector<unsigned char> transactionParameterBlock(const std::vector<std::string>& lines);

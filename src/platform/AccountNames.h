@@ -1,0 +1,14 @@
+#pragma once
+// The names of users and groups, looked up by number.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Nothing when the number has no name (or the lookup fails).
+std::optional<std::string> userNameOf(uid_t uid);
+std::optional<std::string> groupNameOf(gid_t gid);
+
+}  // namespace platform
