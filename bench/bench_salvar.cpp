@@ -4,7 +4,9 @@
 // committed at its end; and probe + insert committing after every row,
 // against a raw insert that commits likewise. Each phase runs beside its own
 // floor, alternating, several rounds on fresh tables; the figures printed
-// are the medians of the rounds.
+// are the medians of the rounds. Beside them, the writer's algorithm done
+// with the raw API (a prepared probe, then a prepared insert or update)
+// shows how much of a phase's time is the engine's own work.
 //
 // Usage: bench_salvar [rounds]
 #include <ibase.h>
@@ -85,6 +87,57 @@ double rawInsert(Firebird::IAttachment* att, const std::string& table, int rows,
   return secs;
 }
 
+// The Part's algorithm at its floor through the raw API: a prepared probe
+// run as a cursor (open, fetch, close), then a prepared insert or update,
+// in one transaction committed at the end.
+double rawProbeWrite(Firebird::IAttachment* att, const std::string& table, int rows, bool update) {
+  fb::Status st;
+  std::vector<unsigned char> tpb = fb::transactionParameterBlock({"read_committed", "rec_version", "nowait"});
+  fb::TransactionHandle tra(att->startTransaction(&st, tpb.size(), tpb.data()));
+  auto prepare = [&](const std::string& sql) {
+    return fb::StatementHandle(
+        att->prepare(&st, tra.get(), 0, sql.c_str(), SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+  };
+  fb::StatementHandle probe = prepare("select 1 from " + table + " where id = ?");
+  fb::StatementHandle write = prepare(update ? "update " + table + " set nome = ?, valor = ? where id = ?"
+                                             : "insert into " + table + " (nome, valor, id) values (?, ?, ?)");
+  fb::MetadataHandle probeIn(probe->getInputMetadata(&st)), probeOut(probe->getOutputMetadata(&st));
+  fb::MetadataHandle writeIn(write->getInputMetadata(&st));
+  std::vector<unsigned char> probeMsg(probeIn->getMessageLength(&st)), row(probeOut->getMessageLength(&st));
+  std::vector<unsigned char> msg(writeIn->getMessageLength(&st));
+  unsigned off[3], nullOff[3];
+  for (unsigned i = 0; i < 3; ++i) {
+    off[i] = writeIn->getOffset(&st, i);
+    nullOff[i] = writeIn->getNullOffset(&st, i);
+  }
+  unsigned probeOff = probeIn->getOffset(&st, 0), probeNull = probeIn->getNullOffset(&st, 0);
+  int64_t found = 0;
+  double secs = bench::seconds([&] {
+    for (int n = 0; n < rows; ++n) {
+      int32_t id = n;
+      std::memcpy(&probeMsg[probeOff], &id, 4);
+      std::memset(&probeMsg[probeNull], 0, 2);
+      fb::ResultSetHandle rs(probe->openCursor(&st, tra.get(), probeIn.get(), probeMsg.data(), probeOut.get(), 0));
+      if (rs->fetchNext(&st, row.data()) == Firebird::IStatus::RESULT_OK) ++found;
+      rs.finish([&](Firebird::IResultSet* r) { r->close(&st); });
+      std::string nome = "registro " + std::to_string(n) + (update ? " (alterado)" : "");
+      double valor = n * 0.5;
+      uint16_t len = static_cast<uint16_t>(nome.size());
+      std::memcpy(&msg[off[0]], &len, 2);
+      std::memcpy(&msg[off[0] + 2], nome.data(), len);
+      std::memcpy(&msg[off[1]], &valor, 8);
+      std::memcpy(&msg[off[2]], &id, 4);
+      for (unsigned nOff : nullOff) std::memset(&msg[nOff], 0, 2);
+      write->execute(&st, tra.get(), writeIn.get(), msg.data(), nullptr, nullptr);
+    }
+  });
+  if (found != (update ? rows : 0)) throw std::runtime_error("the raw probe found " + std::to_string(found) + " rows");
+  probe.finish([&](Firebird::IStatement* s) { s->free(&st); });
+  write.finish([&](Firebird::IStatement* s) { s->free(&st); });
+  tra.finish([&](Firebird::ITransaction* t) { t->commit(&st); });
+  return secs;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -105,16 +158,18 @@ int main(int argc, char** argv) {
   bench::ScratchDb scratch;
   TMyDB db(":" + scratch.path(), "SYSDBA", "", scratch.folder());
   fb::AttachmentHandle raw = bench::rawAttach(scratch.path());
-  Phase rawFloor, rawEachFloor, insert, update, each;
+  Phase rawFloor, rawEachFloor, insert, update, each, rawProbeInsert, rawProbeUpdate;
   for (int r = 0; r < rounds; ++r) {
     std::string n = std::to_string(r);
-    for (const char* t : {"salvar_rows", "salvar_each", "raw_a", "raw_b", "raw_c"}) createTable(db, t + n);
+    for (const char* t : {"salvar_rows", "salvar_each", "raw_a", "raw_b", "raw_c", "raw_d", "raw_e", "raw_probe"}) createTable(db, t + n);
     db.releaseStatements();  // as the service's loop would before the rounds
 
     // Each pair runs in turns, floor first in even rounds, so that neither
     // side always meets the machine's state the other one left.
     bool floorFirst = r % 2 == 0;
     double floorA, insertSecs, floorB, updateSecs, floorC, eachSecs;
+    // The algorithm's own floor beside the same raw inserts.
+    double probeFloorA, probeInsertSecs, probeFloorB, probeUpdateSecs;
     auto pair = [&](double& floor, auto floorRun, double& phase, auto phaseRun) {
       if (floorFirst) floor = floorRun();
       phase = phaseRun();
@@ -126,6 +181,12 @@ int main(int argc, char** argv) {
          [&] { return salvarPhase(db, "salvar_rows" + n, kRows, " (alterado)", false); });
     pair(floorC, [&] { return rawInsert(raw.get(), "raw_c" + n, kCommittedRows, true); }, eachSecs,
          [&] { return salvarPhase(db, "salvar_each" + n, kCommittedRows, "", true); });
+    pair(probeFloorA, [&] { return rawInsert(raw.get(), "raw_d" + n, kRows, false); }, probeInsertSecs,
+         [&] { return rawProbeWrite(raw.get(), "raw_probe" + n, kRows, false); });
+    pair(probeFloorB, [&] { return rawInsert(raw.get(), "raw_e" + n, kRows, false); }, probeUpdateSecs,
+         [&] { return rawProbeWrite(raw.get(), "raw_probe" + n, kRows, true); });
+    rawProbeInsert.add(probeInsertSecs, probeFloorA);
+    rawProbeUpdate.add(probeUpdateSecs, probeFloorB);
     rawFloor.add(floorA, floorA);
     rawEachFloor.add(floorC, floorC);
     insert.add(insertSecs, floorA);
@@ -140,6 +201,10 @@ int main(int argc, char** argv) {
               kRows / median(insert.secs), median(insert.ratios));
   std::printf("salvar, probe + update         %8.0f rows/s   %.1fx the raw insert's time (goal <= 2.0)\n",
               kRows / median(update.secs), median(update.ratios));
+  std::printf("raw probe + insert              %8.0f rows/s   %.1fx the raw insert's time (the algorithm's floor)\n",
+              kRows / median(rawProbeInsert.secs), median(rawProbeInsert.ratios));
+  std::printf("raw probe + update              %8.0f rows/s   %.1fx the raw insert's time (the algorithm's floor)\n",
+              kRows / median(rawProbeUpdate.secs), median(rawProbeUpdate.ratios));
   std::printf("raw prepared insert, commit per row %5.0f rows/s\n", kCommittedRows / median(rawEachFloor.secs));
   std::printf("salvar, commit per row         %8.0f rows/s   %.1fx the raw insert's time (goal <= 2.0)\n",
               kCommittedRows / median(each.secs), median(each.ratios));

@@ -13,8 +13,9 @@ namespace {
 // Removes every occurrence in one left-to-right pass (what the removal
 // joins together stays: "uppupperer" keeps one "upper").
 void eraseAll(std::string& text, const std::string& what) {
-  std::string out;
-  size_t from = 0;
+  size_t from = text.find(what);
+  if (from == std::string::npos) return;  // the usual name: nothing to copy
+  std::string out(text, 0, from);
   for (size_t pos; (pos = text.find(what, from)) != std::string::npos; from = pos + what.size())
     out.append(text, from, pos - from);
   out.append(text, from, std::string::npos);
@@ -28,7 +29,14 @@ void commitIfActive(fb::Query& query) {
 
 }  // namespace
 
-TCampoBD::TCampoBD(std::string nome_) : nome(std::move(nome_)), stream(std::make_unique<std::stringstream>()) {}
+std::stringstream& FieldStream::get() {
+  // Writing to a stream that was reset makes a new one, as a caller that
+  // gives the field a new stream would.
+  if (!stream_) reset(std::make_unique<std::stringstream>());
+  return *stream_;
+}
+
+TCampoBD::TCampoBD(std::string nome_) : nome(std::move(nome_)) {}
 
 TCampoBD::TCampoBD(std::string nome_, fb::Variant valor_, bool chave_, bool avisarNaInclusao_)
     : TCampoBD(std::move(nome_)) {
@@ -126,8 +134,10 @@ bool TExecBD::salvar(bool commit) {
       if (c.tipo == 1) {
         write.setParam(c.getNomeParametro(), c.valor);
       } else if (c.tipo == 2) {
-        if (c.stream)
+        if (c.stream.made())
           write.setParamBlob(c.getNomeParametro(), *c.stream);
+        else if (c.stream)
+          write.setParam(c.getNomeParametro(), fb::Variant(std::string()));  // the empty stream
         else
           write.setParamNull(c.getNomeParametro());
       }

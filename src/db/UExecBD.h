@@ -15,6 +15,29 @@
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Variant.h"
 
+// A field's blob content: an owned byte stream, empty until written. It is
+// made on first use, since a new stream costs more than the rest of a field
+// and most fields never use theirs. reset() leaves no stream (a tipo 2
+// field then binds null); a stream given to reset() takes its place.
+class FieldStream {
+ public:
+  std::stringstream& operator*() { return get(); }
+  std::stringstream* operator->() { return &get(); }
+  explicit operator bool() const { return present_; }
+  void reset(std::unique_ptr<std::stringstream> stream = nullptr) {
+    present_ = stream != nullptr;
+    stream_ = std::move(stream);
+  }
+  // Whether anything may have been written: false for a stream never used.
+  bool made() const { return stream_ != nullptr; }
+
+ private:
+  std::stringstream& get();
+
+  std::unique_ptr<std::stringstream> stream_;
+  bool present_ = true;
+};
+
 class TCampoBD {
  public:
   explicit TCampoBD(std::string nome);
@@ -26,7 +49,7 @@ class TCampoBD {
   int32_t tipo = 1;  // 1: bind valor; 2: bind the content of stream as a blob; else nothing
   std::string nome;
   fb::Variant valor;
-  std::unique_ptr<std::stringstream> stream;  // blob content for tipo 2; none binds null
+  FieldStream stream;  // blob content for tipo 2; none binds null
   bool chave = false;
   bool avisarNaInclusao = false;
 };

@@ -72,6 +72,60 @@ TEST_F(QueryTest, NullsAndTextIntoTypedColumnsAreConvertedByTheServer) {
   EXPECT_TRUE(sel.field(5).isNull());
 }
 
+// One prepared statement run row after row while its values change kind,
+// size and nullness: each row reads back as it was given, a text over the
+// column's length fails as the server says and the next row still works.
+TEST_F(QueryTest, ValuesChangingKindBetweenExecutesOfOnePreparedStatement) {
+  fb::Query ins(&conn.db);
+  ins.setSQL("insert into t (id, c, v, d, tb) values (:id, :c, :v, :d, :tb)");
+  struct Row {
+    Variant id, c, v, d, tb;
+    double dBack = 0;             // d as read back (when not null)
+    const char* fails = nullptr;  // the server's words, when the row is refused
+  };
+  std::string longText(300, 'x');
+  std::vector<Row> rows = {
+      {1, "ab", "curto", 1.5, "texto", 1.5},
+      {2, Variant(), std::string(100, 'v'), Variant(), Variant()},
+      {3, "ação", "é", "2.25", 7, 2.25},
+      {4, "z", longText, 0.0, longText, 0, "string right truncation"},
+      {"5", 5, "", int64_t{3}, "", 3},
+      {6, "ab", "curto", 1.5, "texto", 1.5},
+  };
+  std::vector<std::pair<int, Row>> stored;
+  for (const Row& r : rows) {
+    ins.setParam("id", r.id);
+    ins.setParam("c", r.c);
+    ins.setParam("v", r.v);
+    ins.setParam("d", r.d);
+    ins.setParam("tb", r.tb);
+    if (r.fails) {
+      try {
+        ins.execute();
+        ADD_FAILURE() << "a text over the column's length was stored";
+      } catch (const fb::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(r.fails), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    ins.execute();
+    stored.emplace_back(std::stoi(r.id.asText()), r);
+  }
+  fb::Query sel(&conn.db);
+  sel.setSQL("select id, trim(c), v, d, tb from t order by id");
+  sel.open();
+  for (const auto& [id, r] : stored) {
+    ASSERT_FALSE(sel.eof());
+    EXPECT_EQ(sel.field(0), Variant(id));
+    EXPECT_EQ(sel.field(1), r.c.isNull() ? Variant() : Variant(r.c.asText())) << id;
+    EXPECT_EQ(sel.field(2), r.v) << id;
+    EXPECT_EQ(sel.field(3), r.d.isNull() ? Variant() : Variant(r.dBack)) << id;
+    EXPECT_EQ(sel.field(4), r.tb.isNull() ? Variant() : Variant(r.tb.asText())) << id;
+    sel.next();
+  }
+  EXPECT_TRUE(sel.eof());
+}
+
 TEST_F(QueryTest, NameUsedTwiceBindsEveryPlaceAndUnknownNameIsAnError) {
   fb::Query q(&conn.db);
   q.setSQL("select 1 from rdb$database where :x = 3 and :X + 1 = 4");

@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -31,9 +32,45 @@ Firebird::IUtil* util() {
   return instance;
 }
 
-Status::Status() : BaseStatusWrapper(master()->getStatus()) {}
+namespace {
 
-Status::~Status() { dispose(); }
+// Status vectors of this thread not in use. Every client call needs one,
+// and a new one is an allocation in the client; a few kept per thread
+// serve the calls of a hot loop.
+//
+// A call made while the thread's objects are being destroyed (a static
+// connection closed at exit) finds the pool closed and goes without it.
+thread_local bool statusPoolClosed = false;  // plain: readable to the thread's end
+
+class StatusPool {
+ public:
+  ~StatusPool() {
+    statusPoolClosed = true;
+    for (size_t i = 0; i < count_; ++i) free_[i]->dispose();
+    count_ = 0;
+  }
+  Firebird::IStatus* take() { return statusPoolClosed || !count_ ? master()->getStatus() : free_[--count_]; }
+  void giveBack(Firebird::IStatus* status) noexcept {
+    if (statusPoolClosed || count_ == free_.size()) {
+      status->dispose();
+      return;
+    }
+    status->init();
+    free_[count_++] = status;
+  }
+
+ private:
+  std::array<Firebird::IStatus*, 8> free_{};
+  size_t count_ = 0;
+};
+
+thread_local StatusPool statusPool;
+
+}  // namespace
+
+Status::Status() : BaseStatusWrapper(statusPool.take()) {}
+
+Status::~Status() { statusPool.giveBack(status); }
 
 void reportDroppedHandleFailure(std::string_view action, std::string_view message) {
   platform::reportToSystem("Firebird " + std::string(action) + " failed while a handle was dropped: " +

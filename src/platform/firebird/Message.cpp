@@ -2,7 +2,9 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/firebird/Bytes.h"
 
@@ -136,11 +138,46 @@ Variant decodeField(const unsigned char* msg, const FieldLayout& f, const Charse
   }
 }
 
-InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector<const Variant*>& values,
-                         const std::vector<const std::string*>& names, const Charset& charset,
-                         const BlobWriter& writeBlob) {
+InputEncoder::InputEncoder(MetadataHandle declared) : declared_(std::move(declared)) {
+  Firebird::IMessageMetadata* meta = declared_.get();
   Status st;
-  unsigned count = declared->getCount(&st);
+  unsigned count = meta->getCount(&st);
+  params_.resize(count);
+  for (unsigned i = 0; i < count; ++i) {
+    Declared& d = params_[i];
+    d.type = meta->getType(&st, i) & ~1u;
+    d.subType = meta->getSubType(&st, i);
+    d.length = meta->getLength(&st, i);
+    d.charSet = meta->getCharSet(&st, i);
+  }
+}
+
+void InputEncoder::rebuild(const std::vector<Slot>& shape) {
+  Status st;
+  MetadataBuilderHandle builder(declared_->getBuilder(&st));
+  for (unsigned i = 0; i < shape.size(); ++i) {
+    const Slot& s = shape[i];
+    builder->setType(&st, i, s.type | 1);
+    if (s.null) continue;
+    builder->setLength(&st, i, s.length);
+    builder->setScale(&st, i, s.scale);
+    if (s.type == SQL_VARYING) builder->setCharSet(&st, i, s.charSet);
+  }
+  message_.meta = MetadataHandle(builder->getMetadata(&st));
+  message_.buffer.assign(message_.meta->getMessageLength(&st), 0);
+  offsets_.resize(shape.size());
+  nullOffsets_.resize(shape.size());
+  for (unsigned i = 0; i < shape.size(); ++i) {
+    offsets_[i] = message_.meta->getOffset(&st, i);
+    nullOffsets_[i] = message_.meta->getNullOffset(&st, i);
+  }
+  shape_ = shape;
+}
+
+InputMessage& InputEncoder::encode(const std::vector<const Variant*>& values,
+                                         const std::vector<const std::string*>& names, const Charset& charset,
+                                         const BlobWriter& writeBlob) {
+  size_t count = params_.size();
   if (count != values.size())
     throw Error("The statement has " + std::to_string(count) + " parameters, " + std::to_string(values.size()) +
                 " given");
@@ -148,10 +185,10 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
   // The bytes each text travels as: the value's own UTF-8, or its conversion.
   std::vector<std::string_view> texts(count);
   std::vector<std::string> converted(count);
-  auto parameter = [&](unsigned i) { return "parameter \"" + *names[i] + "\""; };
+  auto parameter = [&](size_t i) { return "parameter \"" + *names[i] + "\""; };
   // A text of a character set travels converted, or (in a Unicode set) as
   // it is once checked; OCTETS and binary blobs are bytes.
-  auto travelAs = [&](unsigned i, std::string_view utf8, bool isText, unsigned charSet) {
+  auto travelAs = [&](size_t i, std::string_view utf8, bool isText, unsigned charSet) {
     texts[i] = utf8;
     if (!isText || charSet == kCharsetOctets) return;
     if (!charset.convertsColumn(charSet)) {
@@ -161,34 +198,35 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
     converted[i] = charset.fromUtf8(utf8, parameter(i));
     texts[i] = converted[i];
   };
-  MetadataBuilderHandle builder(declared->getBuilder(&st));
-  for (unsigned i = 0; i < count; ++i) {
+  std::vector<Slot> shape(count);
+  for (size_t i = 0; i < count; ++i) {
     const Variant& v = *values[i];
-    unsigned dtype = declared->getType(&st, i) & ~1u;
+    const Declared& d = params_[i];
+    Slot& slot = shape[i];
     auto set = [&](unsigned type, unsigned length, int scale) {
-      builder->setType(&st, i, type | 1);
-      builder->setLength(&st, i, length);
-      builder->setScale(&st, i, scale);
+      slot.type = type;
+      slot.length = length;
+      slot.scale = scale;
     };
     if (v.isNull()) {
-      builder->setType(&st, i, dtype | 1);
+      slot.type = d.type;
+      slot.null = true;
       continue;
     }
-    if (dtype == SQL_BLOB) {
+    if (d.type == SQL_BLOB) {
       set(SQL_BLOB, sizeof(ISC_QUAD), 0);
-      bool isText = declared->getSubType(&st, i) == isc_blob_text;
-      unsigned charSet = declared->getCharSet(&st, i);
+      bool isText = d.subType == isc_blob_text;
       if (v.kind() == Variant::Kind::Text) {
-        travelAs(i, v.text(), isText, charSet);
+        travelAs(i, v.text(), isText, d.charSet);
       } else {
         converted[i] = v.asText();  // a number or date as the program shows it
-        travelAs(i, converted[i], isText, charSet);
+        travelAs(i, converted[i], isText, d.charSet);
       }
       continue;
     }
     switch (v.kind()) {
       case Variant::Kind::Integer:
-        if (dtype == SQL_BOOLEAN)
+        if (d.type == SQL_BOOLEAN)
           set(SQL_BOOLEAN, 1, 0);
         else
           set(SQL_INT64, 8, 0);
@@ -201,29 +239,28 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
       case Variant::Kind::Text: {
         // A text for a column of another type travels in the connection's
         // own set, and the server reads it from there.
-        unsigned charSet = isTextType(dtype) ? declared->getCharSet(&st, i) : charset.id();
+        bool forText = isTextType(d.type);
+        unsigned charSet = forText ? d.charSet : charset.id();
         travelAs(i, v.text(), true, charSet);
         size_t size = texts[i].size();
         if (size > kMaxVarchar) throw Error("Text parameter of " + std::to_string(size) + " bytes is too long");
-        set(SQL_VARYING, static_cast<unsigned>(size == 0 ? 1 : size), 0);
-        builder->setCharSet(&st, i, charSet);
+        size_t room = std::max<size_t>(size, 1);
+        if (forText) room = std::max<size_t>(room, std::min<size_t>(d.length, kMaxVarchar));
+        set(SQL_VARYING, static_cast<unsigned>(room), 0);
+        slot.charSet = charSet;
         break;
       }
       case Variant::Kind::Null: break;
     }
   }
-  InputMessage in;
-  in.meta = MetadataHandle(builder->getMetadata(&st));
-  in.buffer.assign(in.meta->getMessageLength(&st), 0);
-  for (unsigned i = 0; i < count; ++i) {
+  if (!message_.meta || shape != shape_) rebuild(shape);
+  unsigned char* buffer = message_.buffer.data();
+  for (size_t i = 0; i < count; ++i) {
     const Variant& v = *values[i];
-    unsigned char* p = in.buffer.data() + in.meta->getOffset(&st, i);
-    if (v.isNull()) {
-      storeAs<int16_t>(in.buffer.data() + in.meta->getNullOffset(&st, i), -1);
-      continue;
-    }
-    unsigned type = in.meta->getType(&st, i) & ~1u;
-    switch (type) {
+    storeAs<int16_t>(buffer + nullOffsets_[i], v.isNull() ? -1 : 0);
+    if (v.isNull()) continue;
+    unsigned char* p = buffer + offsets_[i];
+    switch (shape_[i].type) {
       case SQL_BLOB: storeAs(p, writeBlob(texts[i])); break;
       case SQL_BOOLEAN: *p = v.integer() != 0; break;
       case SQL_INT64:
@@ -246,7 +283,7 @@ InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector
       default: break;
     }
   }
-  return in;
+  return message_;
 }
 
 }  // namespace fb

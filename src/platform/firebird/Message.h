@@ -40,14 +40,50 @@ struct InputMessage {
   MetadataHandle meta;
   std::vector<unsigned char> buffer;
 };
-// The message for the statement's declared input; every value gets the
+
+// Builds the input messages of one prepared statement. Every value gets the
 // message type of its own kind and the server converts it to the declared
 // type. Text (or any value) for a blob parameter becomes a new blob. Texts
 // are converted to the connection's code page as their declared character
 // set asks (`names` name the parameters in the error of a character the
 // code page cannot hold).
-InputMessage encodeInput(Firebird::IMessageMetadata* declared, const std::vector<const Variant*>& values,
-                         const std::vector<const std::string*>& names, const Charset& charset,
-                         const BlobWriter& writeBlob);
+//
+// The message's metadata is kept while the values keep their kinds: a text
+// for a text column travels in a slot of the column's own length, so rows
+// of the same kinds reuse one metadata and one buffer, and the engine sees
+// the same message format on every execute.
+class InputEncoder {
+ public:
+  // The statement's declared input (IStatement::getInputMetadata).
+  explicit InputEncoder(MetadataHandle declared);
+  // The message for these values; valid until the next call.
+  InputMessage& encode(const std::vector<const Variant*>& values, const std::vector<const std::string*>& names,
+                             const Charset& charset, const BlobWriter& writeBlob);
+
+ private:
+  struct Declared {
+    unsigned type = 0;  // without the nullable bit
+    int subType = 0;
+    unsigned length = 0;
+    unsigned charSet = 0;
+  };
+  // One parameter's message type; null keeps the declared type.
+  struct Slot {
+    unsigned type = 0;
+    unsigned length = 0;
+    int scale = 0;
+    unsigned charSet = 0;
+    bool null = false;
+    bool operator==(const Slot&) const = default;
+  };
+
+  void rebuild(const std::vector<Slot>& shape);
+
+  MetadataHandle declared_;
+  std::vector<Declared> params_;
+  std::vector<Slot> shape_;  // of message_.meta
+  std::vector<unsigned> offsets_, nullOffsets_;
+  InputMessage message_;
+};
 
 }  // namespace fb

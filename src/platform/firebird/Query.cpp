@@ -40,6 +40,7 @@ Query::~Query() { unprepare(); }
 
 void Query::unprepare() noexcept {
   close();  // a statement of an older attachment is dropped here
+  input_.reset();
   stmt_.reset();
 }
 
@@ -110,6 +111,7 @@ void Query::prepare() {
           "is committed or rolled back through the connection");
     }
     hasCursor_ = (stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) != 0;
+    input_.emplace(MetadataHandle(stmt_->getInputMetadata(&st)));
     outMeta_ = MetadataHandle(stmt_->getOutputMetadata(&st));
     layout_ = layoutOf(outMeta_.get(), charset);
     defs_ = fieldDefsOf(outMeta_.get(), layout_, charset);
@@ -146,9 +148,7 @@ void Query::setParamBlob(std::string_view name, std::istream& content) {
   setParam(name, Variant(std::move(bytes)));
 }
 
-InputMessage Query::bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra) {
-  Status st;
-  MetadataHandle declared(stmt_->getInputMetadata(&st));
+InputMessage& Query::bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra) {
   std::vector<const Variant*> values;
   std::vector<const std::string*> names;
   values.reserve(positionParam_.size());
@@ -157,7 +157,7 @@ InputMessage Query::bindInput(Firebird::IAttachment* att, Firebird::ITransaction
     values.push_back(&params_[k].value);
     names.push_back(&params_[k].name);
   }
-  return encodeInput(declared.get(), values, names, db_->charset(),
+  return input_->encode(values, names, db_->charset(),
                      [&](std::string_view bytes) { return writeBlob(blobStatus_, att, tra, bytes); });
 }
 
@@ -168,7 +168,7 @@ void Query::open() {
   guardedStatement([&] {
     Status st;
     Firebird::ITransaction* tra = requireTransaction().handle();
-    InputMessage in = bindInput(db_->attachment(), tra);
+    InputMessage& in = bindInput(db_->attachment(), tra);
     if (hasCursor_) {
       rs_ = ResultSetHandle(stmt_->openCursor(&st, tra, in.meta.get(), in.buffer.data(), outMeta_.get(), 0));
       eof_ = false;
@@ -222,7 +222,7 @@ void Query::execute() {
     if (type_ == isc_info_sql_stmt_ddl) db_->statements().releaseAll();
     Status st;
     Firebird::ITransaction* tra = requireTransaction().handle();
-    InputMessage in = bindInput(db_->attachment(), tra);
+    InputMessage& in = bindInput(db_->attachment(), tra);
     bool hasOutput = !layout_.empty();
     stmt_->execute(&st, tra, in.meta.get(), in.buffer.data(), hasOutput ? outMeta_.get() : nullptr,
                    hasOutput ? row_.data() : nullptr);

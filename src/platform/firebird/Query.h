@@ -15,6 +15,7 @@
 // behind the Transaction object's back.
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,7 +106,7 @@ class Query {
   decltype(auto) guardedStatement(F&& f);
   void dropStaleStatement();
   void fetchRow();
-  InputMessage bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra);
+  InputMessage& bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra);
 
   Database* db_ = nullptr;
   bool paramCheck_ = true;
@@ -117,6 +118,7 @@ class Query {
 
   StatementHandle stmt_;
   uint64_t generation_ = 0;
+  std::optional<InputEncoder> input_;  // of the prepared statement
   MetadataHandle outMeta_;
   std::vector<FieldLayout> layout_;
   std::vector<FieldDef> defs_;
