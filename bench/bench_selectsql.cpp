@@ -5,8 +5,10 @@
 //  - the floor: the same rows fetched with the raw client API, touching
 //    only the buffers (and reading each blob into a reused buffer);
 //  - Perl DBI with DBD::Firebird doing fetchall_arrayref.
-// Goals: SelectSQL at most 1.5x the floor, faster than Perl, and the held
-// dataset at most 2x the raw size of the data. Both sides use the
+// Goals: SelectSQL at most 1.1x the floor, faster than Perl, and the held
+// dataset at most 1.2x the raw size of the data. A line between them reads
+// every field as a value without storing it: the part of SelectSQL's time
+// spent decoding rows, apart from the part spent storing them. Both sides use the
 // connection's default character set, WIN1252. A second, shorter run reads
 // the same rows from UTF8 columns, which the server transliterates.
 #include <ibase.h>
@@ -129,7 +131,7 @@ int main() {
 
   double perl = perlSeconds(scratch.path(), kSelect);  // before this process attaches again
 
-  double floorBest = 1e9, selectBest = 1e9, floorUtf8 = 1e9, selectUtf8 = 1e9;
+  double floorBest = 1e9, selectBest = 1e9, readBest = 1e9, floorUtf8 = 1e9, selectUtf8 = 1e9;
   size_t held = 0, peak = 0, datasetBytes = 0;
   {
     TMyDB myDB(":" + scratch.path(), "SYSDBA", "", scratch.folder(), charset());
@@ -146,6 +148,18 @@ int main() {
       held = bench::heapInUse() - before;
       datasetBytes = ds->memoryBytes();
     }
+    // The same rows read field by field as values and dropped: what
+    // SelectSQL costs before it stores anything.
+    for (int run = 0; run < 3; ++run)
+      readBest = std::min(readBest, bench::seconds([&] {
+        fb::Query q(&myDB.database);
+        q.setSQL(kSelect);
+        int64_t nulls = 0;
+        for (q.open(); !q.eof(); q.next())
+          for (int i = 0; i < q.fieldCount(); ++i) nulls += q.field(i).isNull();
+        q.unprepare();
+        return nulls;
+      }));
     // Peak while a dataset is built (the previous one already freed).
     size_t before = bench::heapInUse();
     peak = bench::peakHeapDuring([&] { myDB.SelectSQL(kSelect); }) - before;
@@ -160,7 +174,8 @@ int main() {
               charset().c_str());
   std::printf("raw data size            %10.1f MB\n", raw / 1e6);
   std::printf("floor (raw client API)   %10.3f s\n", floorBest);
-  std::printf("SelectSQL                %10.3f s   ratio to floor %.2f (goal <= 1.50)\n", selectBest,
+  std::printf("every field read, no dataset %6.3f s   ratio to floor %.2f\n", readBest, readBest / floorBest);
+  std::printf("SelectSQL                %10.3f s   ratio to floor %.2f (goal <= 1.10)\n", selectBest,
               selectBest / floorBest);
   if (perl > 0)
     std::printf("Perl DBI fetchall        %10.3f s   SelectSQL/Perl %.2f (goal < 1.00)\n", perl, selectBest / perl);
@@ -170,7 +185,7 @@ int main() {
               static_cast<double>(datasetBytes) / raw);
   std::printf("heap held by the dataset %10.1f MB   ratio to raw %.2f\n", held / 1e6,
               static_cast<double>(held) / raw);
-  std::printf("peak heap of SelectSQL   %10.1f MB   ratio to raw %.2f (goal <= 2.00)\n", peak / 1e6,
+  std::printf("peak heap of SelectSQL   %10.1f MB   ratio to raw %.2f (goal <= 1.20)\n", peak / 1e6,
               static_cast<double>(peak) / raw);
   std::printf("UTF8 columns, transliterated by the server:\n");
   std::printf("floor (raw client API)   %10.3f s\n", floorUtf8);

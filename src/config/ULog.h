@@ -34,7 +34,9 @@ class TLog {
 
   static constexpr std::chrono::milliseconds kLockWait{2000};
 
-  // Size of a file in bytes, -1 when there is none.
+  // Size of a file in bytes, -1 when there is none. A named operation of
+  // the log; write itself reads the size from the file it opened (fstatat),
+  // so that the name cannot change between the look and the read.
   static int64_t getFileSize(const std::string& fileName);
 
   const std::string fileName;

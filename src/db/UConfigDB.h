@@ -20,6 +20,8 @@ class TConfigDB {
   // A table that cannot be read throws; when one setting is the cause, the
   // message names it and the way out.
   void load();
+  // A named operation of the settings table (the same as load); nothing in
+  // the service calls it today.
   void reload() { load(); }
 
   // The setting's value from the snapshot, or the default when there is no

@@ -82,16 +82,6 @@ std::string utf8ToAnsi(std::string_view utf8) {
   });
 }
 
-std::string ansiToUtf8(std::string_view ansi) {
-  if (isAscii(ansi)) return std::string(ansi);
-  thread_local Converter conv("UTF-8", "WINDOWS-1252");
-  return conv.convert(ansi, [](char*& src, size_t& left, std::string& out) {
-    out += '?';  // the five bytes Windows-1252 leaves undefined
-    ++src;
-    --left;
-  });
-}
-
 std::u16string utf8ToUtf16(std::string_view utf8) {
   static_assert(std::endian::native == std::endian::little, "UTF-16LE bytes are copied as code units");
   thread_local Converter conv("UTF-16LE", "UTF-8");

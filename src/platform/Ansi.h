@@ -10,7 +10,6 @@ namespace platform {
 // Characters Windows-1252 cannot hold become '?'. Bytes that are not valid
 // UTF-8 are taken to be Windows-1252 already and pass unchanged.
 std::string utf8ToAnsi(std::string_view utf8);
-std::string ansiToUtf8(std::string_view ansi);
 // UTF-16 code units; bytes that are not UTF-8 are read as Windows-1252,
 // its five undefined bytes as U+FFFD.
 std::u16string utf8ToUtf16(std::string_view utf8);

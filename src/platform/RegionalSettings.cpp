@@ -71,10 +71,13 @@ std::optional<RegionalSettings> cache;
 RegionalSettings loadFromEnvironment() {
   // "" asks for the locale named by the environment; an unknown name falls
   // back to the C locale, as the C library does for setlocale().
-  LocalePtr loc(::newlocale(LC_ALL_MASK, "", nullptr));
-  if (!loc) loc.reset(::newlocale(LC_ALL_MASK, "C", nullptr));
-  if (!loc) return RegionalSettings{"MM/dd/yy", "/", ":", '.'};
-  return settingsFrom(loc.get());
+  for (const char* name : {"", "C"}) {
+    try {
+      return regionalSettingsOf(name);
+    } catch (const std::runtime_error&) {
+    }
+  }
+  return RegionalSettings{"MM/dd/yy", "/", ":", '.'};
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <exception>
 #include <string_view>
 
-#include "platform/Ansi.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -20,8 +19,6 @@ namespace {
 using platform::shellQuote;
 
 constexpr const char* kShell = "/bin/sh";
-
-std::string quoted(const std::string& path) { return "\"" + platform::utf8ToAnsi(path) + "\""; }
 
 std::string octal(unsigned mode) {
   char text[8];
@@ -45,21 +42,6 @@ void replaceFile(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
-
-UpdateScript windowsUpdateBatch(const std::string& exePath, const std::string& newExePath) {
-  auto cut = exePath.find_last_of("\\/");
-  std::string folder = cut == std::string::npos ? std::string() : exePath.substr(0, cut + 1);
-  UpdateScript batch;
-  batch.path = folder + "updateAut.bat";
-  const std::string crlf = "\r\n";
-  batch.text = ":label1" + crlf +
-               "@echo off" + crlf +
-               "del " + quoted(exePath) + crlf +
-               "if Exist " + quoted(exePath) + " goto Label1" + crlf +
-               "Move " + quoted(newExePath) + " " + quoted(exePath) + crlf +
-               "del " + quoted(batch.path) + crlf;
-  return batch;
-}
 
 UpdateScript linuxUpdateScript(const std::string& exePath, const std::string& newExePath, pid_t pid,
                                unsigned mode, int waitTenths) {

@@ -7,8 +7,7 @@
 // On Linux the script is "updateAut.sh", run by /bin/sh in a session of its
 // own. It keeps the paths' bytes exactly as the file system names them
 // (UTF-8 on this system): converting them to Windows-1252 would make them
-// name other files. Its own text is ASCII. The Windows form, "updateAut.bat",
-// is kept as a function of its own (Windows-1252 bytes, CR LF lines).
+// name other files. Its own text is ASCII.
 #include <sys/types.h>
 
 #include <string>
@@ -17,13 +16,6 @@ struct UpdateScript {
   std::string path;  // full path of the script file
   std::string text;  // its bytes
 };
-
-// The Windows batch: the executable's folder (up to the last '\' or '/')
-// followed by "updateAut.bat"; six lines, each ended by CR LF, every path
-// in double quotes, in Windows-1252:
-//   :label1 / @echo off / del "<exe>" / if Exist "<exe>" goto Label1 /
-//   Move "<new>" "<exe>" / del "<batch>"
-UpdateScript windowsUpdateBatch(const std::string& exePath, const std::string& newExePath);
 
 // How long the Linux script waits for the ending process before it gives up
 // (leaving the staged file where it is).

@@ -22,8 +22,6 @@ std::string replaceFirstExe(std::string path) {
 
 }  // namespace
 
-std::string stagedPathWindows(const std::string& exePath) { return replaceFirstExe(platform::lowerAscii(exePath)); }
-
 std::string stagedPathLinux(const std::string& exePath) {
   std::string folder = platform::folderOf(exePath);
   return folder + replaceFirstExe(platform::lowerAscii(platform::fileNameOf(exePath)));

@@ -56,9 +56,6 @@ extern std::unique_ptr<TGlobal> global;
 // The configuration's debug switch (false before the reader exists).
 bool isDebugMode();
 
-// Staged executable path, Windows form: the whole path lower-cased (A-Z),
-// the first ".exe" replaced by ".new"; ".new" appended when there is none.
-std::string stagedPathWindows(const std::string& exePath);
 // Staged executable path on Linux: only the file name lower-cased, its first
 // ".exe" replaced by ".new"; ".new" appended when there is none.
 std::string stagedPathLinux(const std::string& exePath);

@@ -111,7 +111,7 @@ TEST_F(CharsetDbTest, CharacterOutsideWindows1252IsRefusedAndNothingIsWritten) {
     w.campos.emplace_back("u", Variant("Zoë 中文"), false, false);
     EXPECT_FALSE(w.salvar(true));
     // The log keeps Windows-1252: the character itself shows as '?', its number stays.
-    std::string log = platform::ansiToUtf8(testing_support::readBytes(writerLog.fileName));
+    std::string log = platform::windows1252ToUtf8(testing_support::readBytes(writerLog.fileName));
     EXPECT_NE(log.find("TExecBD.salvar() -> Erro: The character \"?\" (U+4E2D) of parameter \"u\" cannot be "
                        "written in the connection character set WIN1252"),
               std::string::npos)

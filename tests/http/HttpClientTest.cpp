@@ -16,6 +16,14 @@
 
 namespace {
 
+// GET; the answer's body as text.
+template <class Client>
+std::string getText(Client&& client, const std::string& url) {
+  std::string body;
+  client.get(url, [&body](std::string_view piece) { body.append(piece); });
+  return body;
+}
+
 using platform::http::ClientOptions;
 using platform::http::HttpClient;
 using platform::http::HttpError;
@@ -40,7 +48,7 @@ class HttpClientTest : public ::testing::Test {
 
 TEST_F(HttpClientTest, GetReturnsTheBodyBytesUnchanged) {
   TestServer server({});
-  EXPECT_EQ(HttpClient().get(server.url("/x")), "resposta \xe9 ok");
+  EXPECT_EQ(getText(HttpClient(), server.url("/x")), "resposta \xe9 ok");
 }
 
 TEST_F(HttpClientTest, ErrorStatusIsAnErrorAndItsBodyStaysOut) {
@@ -59,7 +67,7 @@ TEST_F(HttpClientTest, ErrorStatusIsAnErrorAndItsBodyStaysOut) {
     EXPECT_STREQ(e.what(), "HTTP/1.1 500 Internal Server Error");
   }
   EXPECT_EQ(answer, "before");
-  EXPECT_THROW(HttpClient().get(server.url("/x")), HttpError);
+  EXPECT_THROW(getText(HttpClient(), server.url("/x")), HttpError);
 }
 
 // The layer's one error type keeps libcurl's code: a refused connection has
@@ -72,7 +80,7 @@ TEST_F(HttpClientTest, ErrorsKeepLibcurlsCode) {
     int curlCode;
   } cases[] = {
       {"nothing listens",
-       [] { HttpClient().get("http://127.0.0.1:" + std::to_string(testing_support::unusedPort()) + "/"); },
+       [] { getText(HttpClient(), "http://127.0.0.1:" + std::to_string(testing_support::unusedPort()) + "/"); },
        HttpError::Kind::Transport, CURLE_COULDNT_CONNECT},
       {"line break in Content-Encoding",
        [] {
@@ -110,12 +118,12 @@ TEST_P(TlsPinning, ConnectsOnlyWithTheAllowedVersion) {
   TestServer server(certs.tlsServer(GetParam().server));
   HttpClient client(withTls(GetParam().client));
   if (GetParam().negotiated) {
-    EXPECT_EQ(client.get(server.url("/p")), "resposta \xe9 ok");
+    EXPECT_EQ(getText(client, server.url("/p")), "resposta \xe9 ok");
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].tlsVersion, GetParam().negotiated);
   } else {
     try {
-      client.get(server.url("/p"));
+      getText(client, server.url("/p"));
       FAIL() << "handshake succeeded";
     } catch (const HttpError& e) {
       EXPECT_NE(std::string(e.what()).find("SSL"), std::string::npos) << e.what();
@@ -143,7 +151,7 @@ TEST_F(HttpClientTest, UntrustedOrMismatchedCertificatesAreRefused) {
 
   auto failure = [](const std::string& url, ClientOptions options) {
     try {
-      HttpClient(std::move(options)).get(url);
+      getText(HttpClient(std::move(options)), url);
     } catch (const HttpError& e) {
       return std::string(e.what());
     }
@@ -159,7 +167,7 @@ TEST_F(HttpClientTest, UntrustedOrMismatchedCertificatesAreRefused) {
 
 TEST_F(HttpClientTest, WithoutTlsTransportHttpsIsRefusedBeforeConnecting) {
   TestServer server(certs.tlsServer("any"));
-  EXPECT_THROW(HttpClient(withTls(std::nullopt)).get(server.url("/")), HttpError);
+  EXPECT_THROW(getText(HttpClient(withTls(std::nullopt)), server.url("/")), HttpError);
   EXPECT_EQ(server.connections(), 0);
 }
 

@@ -8,19 +8,6 @@
 using testing_support::TempDir;
 using testing_support::writeBytes;
 
-TEST(StagedPath, WindowsForm) {
-  struct Case {
-    const char* exe;
-    const char* staged;
-  } cases[] = {
-      {"C:\\Apps\\Svc.EXE", "c:\\apps\\svc.new"},
-      {"C:\\Tools.exe\\Bin\\Svc.EXE", "c:\\tools.new\\bin\\svc.exe"},  // only the first ".exe"
-      {"C:\\ÀPPS\\Svc.EXE", "c:\\Àpps\\svc.new"},                     // A-Z only
-      {"c:\\apps\\svc", "c:\\apps\\svc.new"},                          // never the executable itself
-  };
-  for (const auto& c : cases) EXPECT_EQ(stagedPathWindows(c.exe), c.staged) << c.exe;
-}
-
 TEST(StagedPath, LinuxForm) {
   struct Case {
     const char* exe;

@@ -24,35 +24,6 @@ namespace {
 
 constexpr auto kTimeout = 30s;
 
-// Six lines byte for byte; paths with blanks stay quoted, in the ANSI code page.
-TEST(WindowsUpdateBatch, SixLinesByteForByte) {
-  struct Case {
-    std::string exe, batchPath, text;
-  };
-  const Case cases[] = {
-      {"C:\\Apps\\Svc.EXE", "C:\\Apps\\updateAut.bat",
-       ":label1\r\n"
-       "@echo off\r\n"
-       "del \"C:\\Apps\\Svc.EXE\"\r\n"
-       "if Exist \"C:\\Apps\\Svc.EXE\" goto Label1\r\n"
-       "Move \"c:\\apps\\svc.new\" \"C:\\Apps\\Svc.EXE\"\r\n"
-       "del \"C:\\Apps\\updateAut.bat\"\r\n"},
-      {"D:\\Laboratório Central\\Korvato Serviço.exe", "D:\\Laboratório Central\\updateAut.bat",
-       ":label1\r\n"
-       "@echo off\r\n"
-       "del \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\"\r\n"
-       "if Exist \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\" goto Label1\r\n"
-       "Move \"d:\\laborat\xF3rio central\\korvato servi\xE7o.new\" \"D:\\Laborat\xF3rio Central\\Korvato Servi\xE7o.exe\"\r\n"
-       "del \"D:\\Laborat\xF3rio Central\\updateAut.bat\"\r\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.exe);
-    auto batch = windowsUpdateBatch(c.exe, stagedPathWindows(c.exe));
-    EXPECT_EQ(batch.path, c.batchPath);
-    EXPECT_EQ(batch.text, c.text);
-  }
-}
-
 // A folder whose name needs every kind of care in a shell script.
 class UpdateFolder : public ::testing::Test {
  protected:

@@ -38,7 +38,7 @@ class LogFolder {
   static std::string contentOf(const std::string& path) {
     if (!platform::fileExists(path)) return {};
     std::string storage;
-    return std::string(platform::crlfLines(platform::ansiToUtf8(readBytes(path)), storage));
+    return std::string(platform::crlfLines(platform::windows1252ToUtf8(readBytes(path)), storage));
   }
 };
 

@@ -12,7 +12,7 @@ std::vector<std::string> logMessagesNewestFirst(const std::string& bytes) {
     if (end == std::string::npos) end = bytes.size();  // last line without its CR LF
     std::string line = bytes.substr(pos, end - pos);
     auto tab = line.find('\t');
-    messages.push_back(platform::ansiToUtf8(tab == std::string::npos ? line : line.substr(tab + 1)));
+    messages.push_back(platform::windows1252ToUtf8(tab == std::string::npos ? line : line.substr(tab + 1)));
     pos = end + 2;
   }
   return messages;

@@ -141,12 +141,6 @@ HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)), ea
     throw HttpError(HttpError::Kind::Setup, 0, "Content-Encoding with a line break");
 }
 
-std::string HttpClient::get(const std::string& url) {
-  std::string body;
-  get(url, [&body](std::string_view piece) { body.append(piece); });
-  return body;
-}
-
 void HttpClient::get(const std::string& url, const BodySink& sink) { perform(url, sink, nullptr); }
 
 void HttpClient::post(const std::string& url, const MultipartForm& form, std::string& answer) {

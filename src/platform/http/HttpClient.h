@@ -51,8 +51,6 @@ class HttpClient {
   // the Content-Encoding holds a line break.
   explicit HttpClient(ClientOptions options = {});
 
-  // GET; the answer's body as text (its bytes unchanged).
-  std::string get(const std::string& url);
   // GET with the body streamed into the sink.
   void get(const std::string& url, const BodySink& sink);
   // POST of the form; the answer's body is appended to `answer`.

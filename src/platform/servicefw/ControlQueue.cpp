@@ -10,14 +10,6 @@ void ControlQueue::push(ControlCode code) {
   ready_.notify_one();
 }
 
-ControlCode ControlQueue::waitPop() {
-  std::unique_lock lock(mutex_);
-  ready_.wait(lock, [this] { return !codes_.empty(); });
-  ControlCode code = codes_.front();
-  codes_.pop_front();
-  return code;
-}
-
 std::optional<ControlCode> ControlQueue::waitPopFor(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   if (!ready_.wait_for(lock, timeout, [this] { return !codes_.empty(); })) return std::nullopt;

@@ -14,8 +14,6 @@ enum class ControlCode { Stop, Pause, Continue, Shutdown };
 class ControlQueue {
  public:
   void push(ControlCode code);
-  // The oldest code, waiting for one when the queue is empty.
-  ControlCode waitPop();
   // The oldest code, waiting at most `timeout` for one.
   std::optional<ControlCode> waitPopFor(std::chrono::milliseconds timeout);
   // The oldest code, if any.
