@@ -217,20 +217,21 @@ TEST_F(ExecBDTest, BlobFieldsFromAStreamOrNull) {
   semStream.campos[2].stream.reset();
   semStream.campos[1].tipo = 3;  // binds nothing: the parameter stays null
   EXPECT_TRUE(semStream.salvar(true));
+  auto blobRow = [&](const std::string& nome, const std::string& vlr, auto&& fillStream) {
+    TExecBD writer;
+    writer.setDatabase(&conn.db);
+    settingsRow(writer, nome, vlr, "ignored");
+    writer.campos[2].tipo = 2;
+    fillStream(writer.campos[2].stream);
+    EXPECT_TRUE(writer.salvar(true)) << nome;
+  };
   // A stream never written is the new empty stream every field starts with.
-  TExecBD intocado;
-  intocado.setDatabase(&conn.db);
-  settingsRow(intocado, "D", "x", "ignored");
-  intocado.campos[2].tipo = 2;
-  EXPECT_TRUE(intocado.salvar(true));
+  blobRow("D", "x", [](FieldStream&) {});
   // Written after a reset, a field has a stream again.
-  TExecBD novo;
-  novo.setDatabase(&conn.db);
-  settingsRow(novo, "E", "y", "ignored");
-  novo.campos[2].tipo = 2;
-  novo.campos[2].stream.reset();
-  *novo.campos[2].stream << "de novo";
-  EXPECT_TRUE(novo.salvar(true));
+  blobRow("E", "y", [](FieldStream& stream) {
+    stream.reset();
+    *stream << "de novo";
+  });
   EXPECT_EQ(committedRows(), (std::vector<std::string>{"B=Usar BLOB/" + std::string(70000, 'q'), "C=<null>/<null>",
                                                        "D=x/", "E=y/de novo"}));
 }

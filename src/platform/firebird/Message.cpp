@@ -138,19 +138,8 @@ Variant decodeField(const unsigned char* msg, const FieldLayout& f, const Charse
   }
 }
 
-InputEncoder::InputEncoder(MetadataHandle declared) : declared_(std::move(declared)) {
-  Firebird::IMessageMetadata* meta = declared_.get();
-  Status st;
-  unsigned count = meta->getCount(&st);
-  params_.resize(count);
-  for (unsigned i = 0; i < count; ++i) {
-    Declared& d = params_[i];
-    d.type = meta->getType(&st, i) & ~1u;
-    d.subType = meta->getSubType(&st, i);
-    d.length = meta->getLength(&st, i);
-    d.charSet = meta->getCharSet(&st, i);
-  }
-}
+InputEncoder::InputEncoder(MetadataHandle declared, const Charset& charset)
+    : declared_(std::move(declared)), params_(layoutOf(declared_.get(), charset)) {}
 
 void InputEncoder::rebuild(const std::vector<Slot>& shape) {
   Status st;
@@ -201,7 +190,7 @@ InputMessage& InputEncoder::encode(const std::vector<const Variant*>& values,
   std::vector<Slot> shape(count);
   for (size_t i = 0; i < count; ++i) {
     const Variant& v = *values[i];
-    const Declared& d = params_[i];
+    const FieldLayout& d = params_[i];
     Slot& slot = shape[i];
     auto set = [&](unsigned type, unsigned length, int scale) {
       slot.type = type;

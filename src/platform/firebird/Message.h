@@ -54,19 +54,14 @@ struct InputMessage {
 // the same message format on every execute.
 class InputEncoder {
  public:
-  // The statement's declared input (IStatement::getInputMetadata).
-  explicit InputEncoder(MetadataHandle declared);
+  // The statement's declared input (IStatement::getInputMetadata) on a
+  // connection of `charset`.
+  InputEncoder(MetadataHandle declared, const Charset& charset);
   // The message for these values; valid until the next call.
   InputMessage& encode(const std::vector<const Variant*>& values, const std::vector<const std::string*>& names,
                              const Charset& charset, const BlobWriter& writeBlob);
 
  private:
-  struct Declared {
-    unsigned type = 0;  // without the nullable bit
-    int subType = 0;
-    unsigned length = 0;
-    unsigned charSet = 0;
-  };
   // One parameter's message type; null keeps the declared type.
   struct Slot {
     unsigned type = 0;
@@ -80,7 +75,7 @@ class InputEncoder {
   void rebuild(const std::vector<Slot>& shape);
 
   MetadataHandle declared_;
-  std::vector<Declared> params_;
+  std::vector<FieldLayout> params_;  // as declared
   std::vector<Slot> shape_;  // of message_.meta
   std::vector<unsigned> offsets_, nullOffsets_;
   InputMessage message_;

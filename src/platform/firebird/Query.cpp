@@ -111,7 +111,7 @@ void Query::prepare() {
           "is committed or rolled back through the connection");
     }
     hasCursor_ = (stmt_->getFlags(&st) & Firebird::IStatement::FLAG_HAS_CURSOR) != 0;
-    input_.emplace(MetadataHandle(stmt_->getInputMetadata(&st)));
+    input_.emplace(MetadataHandle(stmt_->getInputMetadata(&st)), charset);
     outMeta_ = MetadataHandle(stmt_->getOutputMetadata(&st));
     layout_ = layoutOf(outMeta_.get(), charset);
     defs_ = fieldDefsOf(outMeta_.get(), layout_, charset);
