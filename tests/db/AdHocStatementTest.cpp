@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <optional>
+#include <thread>
 
 #include "DbTestSupport.h"
 #include "db/UMyDB.h"
+#include "platform/firebird/Query.h"
 #include "support/FirebirdTestDb.h"
 
 namespace {
@@ -95,6 +96,42 @@ TEST_F(AdHocStatementTest, RefusalsSayTheirReason) {
   Rows rows;
   block.forEachRow([&](const std::vector<std::string>& values) { rows.push_back(values); });
   EXPECT_EQ(rows, (Rows{{"2"}}));
+}
+
+// A row that another connection holds (an update not yet ended) is waited
+// for, up to the time given: the statement goes on once the other one has
+// ended (without the wait it would fail at once), and fails with the
+// database's words when the other one outlasts the wait.
+TEST_F(AdHocStatementTest, WaitsForALockAnotherConnectionHolds) {
+  TMyDB other{db.connectionString(), "SYSDBA", "", context.basePath()};
+  auto holdRow = [&] {
+    fb::Query update(&other.database);
+    update.setSQL("update t set nome = 'outro' where id = 1");
+    update.execute();  // left uncommitted: the row stays locked
+  };
+
+  holdRow();
+  std::jthread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.transaction.rollback();
+  });
+  {
+    AdHocStatement statement(myDB, "update t set nome = 'meu' where id = 1", kWait);
+    statement.execute();
+    statement.commit();
+  }
+  release.join();
+  EXPECT_EQ(count("nome = 'meu'"), 1);
+
+  holdRow();
+  AdHocStatement statement(myDB, "update t set nome = 'de novo' where id = 1", std::chrono::seconds(1));
+  try {
+    statement.execute();
+    ADD_FAILURE() << "the held row was written";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("update conflicts with concurrent update"), std::string::npos) << e.what();
+  }
+  other.transaction.rollback();
 }
 
 }  // namespace
