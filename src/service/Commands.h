@@ -15,7 +15,7 @@ struct Command;
 struct CommandCall {
   const Command& command;                // its row
   const std::vector<std::string>& args;  // argv without argv[0]: args[0] names the command
-  const EnvironmentSettings& settings;   // none for a command that stands alone
+  const EnvironmentSettings& settings;   // the defaults for a command that stands alone
   const std::string& exePath;
   const std::string& basePath;           // the executable's folder, with its '/'
 };

@@ -26,6 +26,11 @@ std::string escapeField(std::string_view value) {
 
 namespace {
 
+// The statement's transaction waits for a lock another writer holds (a save
+// of the service or of --set holds the settings table for a moment), at most
+// this long, instead of failing at once.
+constexpr std::chrono::seconds kStatementLockWait{20};
+
 // Every row as text lines, header first, into the spool.
 void spoolTable(AdHocStatement& statement, platform::OutputSpool& spool) {
   std::string line;
@@ -51,7 +56,7 @@ std::string colonNames(const std::vector<std::string>& names) {
 int run(TMyDB& db, const std::string& text, const std::string& spoolFolder, std::ostream& err) {
   std::optional<AdHocStatement> statement;
   try {
-    statement.emplace(db, text, std::chrono::seconds(kStatementLockWaitSeconds));
+    statement.emplace(db, text, kStatementLockWait);
   } catch (const StatementControlsTransaction&) {
     err << "Refused: --sql runs every statement in a transaction of its own and commits it; COMMIT, ROLLBACK "
            "and SET TRANSACTION are not taken.\n";

@@ -20,10 +20,6 @@
 
 class TMyDB;
 
-// The longest --sql waits for a lock that another writer holds (a save of
-// the service or of --set holds the settings table for a moment).
-inline constexpr int kStatementLockWaitSeconds = 20;
-
 // Runs the statement on the connection's transaction, spooling its rows in
 // `spoolFolder`; prints them on the standard output; answers the exit code
 // (0 done, 1 failed or refused).
