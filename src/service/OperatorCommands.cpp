@@ -18,64 +18,7 @@
 
 namespace {
 
-constexpr int kOk = 0;
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-const char* const kUsageText =
-    "Usage: zurivezazoro [command]\n"
-    "\n"
-    "Without a command the program runs as the service KorvatoZurivezazoro in the\n"
-    "foreground (stop with SIGTERM or Ctrl-C).\n"
-    "\n"
-    "  -install [-silent]            install the systemd unit\n"
-    "  -uninstall [-silent]          remove the systemd unit\n"
-    "  --check                       run the start steps and say whether the service can start\n"
-    "  --get NAME [DEFAULT]          print a setting of the settings table\n"
-    "  --set NAME VALUE [--blob]     save a setting (in the blob column with --blob); OK only\n"
-    "                                once it is committed and reads back as VALUE\n"
-    "  --sql STATEMENT               run one statement and commit; a statement that yields rows\n"
-    "                                prints a header line and one line per row, values separated\n"
-    "                                by TAB, with TAB, CR, LF and backslash inside a value written\n"
-    "                                as \\t, \\r, \\n and \\\\ (COMMIT, ROLLBACK, SET TRANSACTION\n"
-    "                                and :named parameters are refused)\n"
-    "  --post URL [--encoding ENC] [--field NAME=VALUE]... [--file PATH]...\n"
-    "                                post a form and print the answer (exit 0 only when the\n"
-    "                                server answered with a success status)\n"
-    "  --prepare-engine              make or refresh the embedded database engine's folder\n"
-    "                                (firebird/) for the service's user; run by the package\n"
-    "  --apply-update                the unit's stop step (root): put the previous executable\n"
-    "                                back after a new one failed its first start, then check\n"
-    "                                a staged zurivezazoro.new and move it onto the executable\n"
-    "  --confirm-update              the unit's start step (root): keep a new executable that\n"
-    "                                reached READY\n"
-    "  --version                     print the program's version\n"
-    "  --help                        this text\n"
-    "\n"
-    "The commands read config.xml beside the executable and write to Logs/zurivezazoro.txt;\n"
-    "they work while the service runs. Started by root, the program first checks that\n"
-    "root alone can change its executable, folder, engine folder and config.xml, and then\n"
-    "works as the owner of Logs/ (the service's user). Exit status: 0 done, 1 failed (the\n"
-    "reason on stderr), 2 usage. A value that begins with -- and holds no blank reads as a\n"
-    "switch: given where a value belongs (--set NAME --blob), the value is missing.\n";
-
-int usage() {
-  std::cerr << kUsageText;
-  return kUsage;
-}
-
-// Prints a command's answer; an answer the standard output cannot take is
-// the command's failure, with the reason (`done` says what had been done).
-int answer(const std::string& text, const std::string& done, int exitCode = kOk) {
-  try {
-    platform::writeStandardOutput(text);
-    return exitCode;
-  } catch (const platform::OutputLost& e) {
-    std::cerr << "FAILED: " << (done.empty() ? "the answer was lost" : done + ", but the answer was lost") << " ("
-              << e.what() << ")" << (done.empty() ? "" : "; only the output was lost") << ".\n";
-    return kFailed;
-  }
-}
 
 // Every text that may reach the database is UTF-8: an argument that is not
 // is refused, with where it fails, before anything is read or written.
@@ -133,16 +76,17 @@ bool startForRepair(const EnvironmentSettings& settings, const std::string& comm
   return false;
 }
 
-int check(const EnvironmentSettings& settings) {
+int check(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
+  if (args.size() != 1) return printUsage();
   if (startLikeTheService(settings) == Started::Fully)
-    return answer("OK: configuration read and database started; the service can start.\n",
-                  "the service can start");
-  return answer("FAILED: the service cannot start (see the lines above and " + global->logPath + ").\n",
-                "the service cannot start", kFailed);
+    return printAnswer("OK: configuration read and database started; the service can start.\n",
+                       "the service can start");
+  return printAnswer("FAILED: the service cannot start (see the lines above and " + global->logPath + ").\n",
+                     "the service cannot start", kFailed);
 }
 
 int get(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
-  if (!hasValues(args, args.size()) || args.size() < 2 || args.size() > 3) return usage();
+  if (!hasValues(args, args.size()) || args.size() < 2 || args.size() > 3) return printUsage();
   if (refusedAsNotUtf8(args)) return kFailed;
   if (startLikeTheService(settings) != Started::Fully) return kFailed;
   // Read as the service reads it, but a read that fails is this command's
@@ -155,60 +99,55 @@ int get(const std::vector<std::string>& args, const EnvironmentSettings& setting
     std::cerr << "FAILED: " << args[1] << " cannot be read: " << e.what() << '\n';
     return kFailed;
   }
-  return answer(value.value_or(args.size() == 3 ? args[2] : "") + '\n', args[1] + " was read");
+  return printAnswer(value.value_or(args.size() == 3 ? args[2] : "") + '\n', args[1] + " was read");
 }
 
 int set(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
   // --set NAME VALUE, and --blob only right after them.
   bool blob = args.size() == 4 && args[3] == "--blob";
-  if (!hasValues(args, 3) || (args.size() != 3 && !blob)) return usage();
+  if (!hasValues(args, 3) || (args.size() != 3 && !blob)) return printUsage();
   if (refusedAsNotUtf8(args)) return kFailed;
   if (!startForRepair(settings, "--set")) return kFailed;
   return runSetCommand(*global->db, *global->configDB, args[1], args[2], blob, std::cerr);
 }
 
 int sql(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
-  if (args.size() != 2 || !hasValues(args, 2)) return usage();
+  if (args.size() != 2 || !hasValues(args, 2)) return printUsage();
   if (refusedAsNotUtf8(args)) return kFailed;
   if (!startForRepair(settings, "--sql")) return kFailed;
-  return runSqlStatement(global->db->database, args[1], global->tempPath, std::cerr);
+  return runSqlStatement(*global->db, args[1], global->tempPath, std::cerr);
 }
 
-bool isCommand(const std::string& arg) {
-  for (const char* command : {"--check", "--get", "--set", "--sql", "--post", "--help"})
-    if (arg == command) return true;
-  return false;
-}
-
-}  // namespace
-
-bool isOperatorCommand(const std::vector<std::string>& args) { return !args.empty() && isCommand(args[0]); }
-
-std::optional<int> runOperatorCommand(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
-  if (args.empty()) return std::nullopt;
-  const std::string& command = args[0];
-  if (!isCommand(command)) {
-    // Only the service itself runs without a command; a mistyped command
-    // must not start it.
-    for (const std::string& arg : args)
-      if (arg.starts_with("--")) return usage();
-    return std::nullopt;
-  }
-  if (command == "--help") return answer(kUsageText, "");
-  // Whatever the command prepared is freed when it ends.
+// A command's work with the context it starts: whatever it prepared is
+// freed when it ends, and an error that escapes it is its failure.
+int databaseCommand(const CommandCall& call, int (*work)(const std::vector<std::string>&, const EnvironmentSettings&)) {
   struct ReleaseStatements {
     ~ReleaseStatements() {
       if (global && global->db) global->db->releaseStatements();
     }
   } releaseStatements;
   try {
-    if (command == "--check") return args.size() == 1 ? check(settings) : usage();
-    if (command == "--get") return get(args, settings);
-    if (command == "--set") return set(args, settings);
-    if (command == "--sql") return sql(args, settings);
-    return usage();  // --post is run by the program entry
+    return work(call.args, call.settings);
   } catch (const std::exception& e) {
     std::cerr << "Erro: " << e.what() << '\n';
+    return kFailed;
+  }
+}
+
+}  // namespace
+
+int runCheck(const CommandCall& call) { return databaseCommand(call, check); }
+int runGet(const CommandCall& call) { return databaseCommand(call, get); }
+int runSet(const CommandCall& call) { return databaseCommand(call, set); }
+int runSql(const CommandCall& call) { return databaseCommand(call, sql); }
+
+int printAnswer(const std::string& text, const std::string& done, int exitCode) {
+  try {
+    platform::writeStandardOutput(text);
+    return exitCode;
+  } catch (const platform::OutputLost& e) {
+    std::cerr << "FAILED: " << (done.empty() ? "the answer was lost" : done + ", but the answer was lost") << " ("
+              << e.what() << ")" << (done.empty() ? "" : "; only the output was lost") << ".\n";
     return kFailed;
   }
 }

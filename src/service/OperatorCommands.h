@@ -1,19 +1,20 @@
 #pragma once
-// Operator commands of the executable besides running as the service
-// (--check, --get, --set, --sql, --post, --help).
-#include <optional>
+// The operator commands on the database (--check, --get, --set, --sql): each
+// starts the database as the service would, writes its lines to the service
+// log (echoed on stderr), and prints its result. Handlers of the command
+// table (service/Commands.h); each answers the exit status: 0 done, 1 failed
+// (the reason on stderr), 2 with the usage text on stderr when its
+// arguments do not fit.
 #include <string>
-#include <vector>
 
-#include "config/EnvironmentSettings.h"
+#include "service/Commands.h"
 
-// True when the arguments name an operator command (--post included).
-bool isOperatorCommand(const std::vector<std::string>& args);
+int runCheck(const CommandCall& call);
+int runGet(const CommandCall& call);
+int runSet(const CommandCall& call);
+int runSql(const CommandCall& call);
 
-// Runs the operator command named by the arguments (argv without argv[0]),
-// with the process's settings. Returns the exit code when the arguments name
-// such a command; 2 with the usage on stderr when any argument begins with
-// "--" without being one (a mistyped command never starts the service);
-// nothing otherwise (the caller then runs the service framework). --post is
-// run by the program entry.
-std::optional<int> runOperatorCommand(const std::vector<std::string>& args, const EnvironmentSettings& settings);
+// Prints a command's answer on the standard output and answers `exitCode`;
+// an answer the standard output cannot take is the command's failure, with
+// the reason (`done` says what had been done; empty: nothing).
+int printAnswer(const std::string& text, const std::string& done, int exitCode = 0);

@@ -2,55 +2,22 @@
 
 #include <exception>
 #include <memory>
-#include <optional>
 #include <ostream>
-#include <vector>
 
+#include "db/SettingReadBack.h"
 #include "db/SettingsTableReservation.h"
 #include "db/UConfigDB.h"
 #include "db/UMyDB.h"
 #include "platform/StandardOutput.h"
 #include "platform/TextCase.h"
-#include "platform/firebird/Query.h"
 #include "service/UGlobal.h"
 
 namespace {
 
-struct StoredSetting {
-  std::string name;   // as stored
-  std::string value;  // as a read by name gives it (the blob column behind the marker)
-};
-
-struct ReadBack {
-  std::vector<StoredSetting> written;  // the rows the writer's key matches
-  std::optional<std::string> byName;   // the setting as the service reads it by name; none: not found
-};
-
-// Reads the setting back on `db` (in its transaction): the rows that the
-// writer's key matches (the condition its probe and its update use), and
-// the value that a read by name gives, as the service's settings table
-// reads it.
-ReadBack readBack(TMyDB& db, const TExecBD& writer, const std::string& name) {
-  ReadBack result;
-  {
-    fb::Query query(&db.database);
-    query.setSQL("select cbd_dsc, cbd_vlr, cbd_vlr_blb from " + writer.tabela + " where " + writer.montarWhere());
-    for (const TCampoBD& field : writer.campos)
-      if (field.chave) query.setParam(field.getNomeParametro(), field.valor);
-    for (query.open(); !query.eof(); query.next())
-      result.written.push_back({query.field(0).asText(), TConfigDB::valueOf(query.field(1).asText(), query.field(2).asText())});
-  }
-  // Read as TConfigDB::get reads it, but a failure of the read is this
-  // command's failure, with its reason (get would log it and answer a default).
-  std::unique_ptr<fb::MemDataset> snapshot = db.SelectSQL(TConfigDB::kSnapshotSql);
-  result.byName = TConfigDB::find(*snapshot, name);
-  return result;
-}
-
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // Why the setting as read back is not the value; empty when it is.
-std::string mismatch(const ReadBack& read, const std::string& name, const std::string& value) {
+std::string mismatch(const SettingReadBack& read, const std::string& name, const std::string& value) {
   for (const StoredSetting& row : read.written)
     if (row.value != value) return "it reads back as " + quoted(row.value);
   if (!read.byName) {
@@ -71,9 +38,9 @@ std::string saveChecked(TMyDB& db, TConfigDB& settings, const std::string& name,
   SettingsTableReservation reserved(db.transaction);
   writer = settings.newWriter(name, value, blob);
   if (!writer->salvar(false)) return writer->erro;
-  ReadBack read;
+  SettingReadBack read;
   try {
-    read = readBack(db, *writer, name);
+    read = readSettingBack(db, *writer, name);
   } catch (const std::exception& e) {
     return std::string("the settings cannot be read back: ") + e.what();
   }
@@ -109,11 +76,9 @@ int runSetCommand(TMyDB& db, TConfigDB& settings, const std::string& name, const
   }
   // Committed: read again through a new attachment, as every other process
   // sees it now.
-  ReadBack read;
+  SettingReadBack read;
   try {
-    TMyDB fresh(db.database.connectionString(), "", "", global->basePath);
-    fresh.database.setParams(db.database.params());
-    read = readBack(fresh, *writer, name);
+    read = readSettingBackAnew(db, *writer, name, global->basePath);
   } catch (const std::exception& e) {
     err << "FAILED: " << name << " was committed but cannot be read back: " << e.what() << '\n';
     return 1;

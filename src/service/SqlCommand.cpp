@@ -1,13 +1,13 @@
 #include "service/SqlCommand.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <ostream>
+#include <vector>
 
+#include "db/AdHocStatement.h"
 #include "platform/StandardOutput.h"
-#include "platform/firebird/Database.h"
-#include "platform/firebird/Query.h"
-#include "platform/firebird/Transaction.h"
 
 std::string escapeField(std::string_view value) {
   std::string out;
@@ -26,81 +26,56 @@ std::string escapeField(std::string_view value) {
 
 namespace {
 
-// The statement's distinct parameter names, in order of first appearance,
-// each with its colon; empty when it has none.
-std::string namedParameters(const std::string& statement) {
-  fb::Query named;  // scans the names as a query with parameters would
-  named.setSQL(statement);
-  std::string text;
-  for (const std::string& name : named.paramNames()) text += (text.empty() ? ":" : ", :") + name;
-  return text;
-}
+// The statement's transaction waits for a lock another writer holds (a save
+// of the service or of --set holds the settings table for a moment), at most
+// this long, instead of failing at once.
+constexpr std::chrono::seconds kStatementLockWait{20};
 
-// Every row as text lines, header first, into the spool; a fetch failure
-// throws.
-void spoolTable(fb::Query& query, platform::OutputSpool& spool) {
+// Every row as text lines, header first, into the spool.
+void spoolTable(AdHocStatement& statement, platform::OutputSpool& spool) {
   std::string line;
-  for (int i = 0; i < query.fieldCount(); ++i) line += (i ? "\t" : "") + escapeField(query.fieldDefs()[i].name);
-  spool.append(line + '\n');
-  for (query.open(); !query.eof(); query.next()) {
+  auto write = [&](const std::vector<std::string>& values) {
     line.clear();
-    for (int i = 0; i < query.fieldCount(); ++i) {
+    for (size_t i = 0; i < values.size(); ++i) {
       if (i) line += '\t';
-      line += escapeField(query.field(i).asText());
+      line += escapeField(values[i]);
     }
     line += '\n';
     spool.append(line);
-  }
-  query.close();
+  };
+  write(statement.columnNames());
+  statement.forEachRow(write);
 }
 
-// The statement's transaction waits for a lock another writer holds (a save
-// of the service or of --set holds the settings table for a moment), at most
-// kStatementLockWait seconds, instead of failing at once.
-constexpr int kStatementLockWait = 20;
-
-void waitForLocks(fb::Database& database) {
-  fb::Transaction* transaction = database.defaultTransaction();
-  if (!transaction) return;
-  if (transaction->inTransaction()) transaction->commit();  // only the start's reads are in it
-  transaction->setParams(fb::withLockWait(transaction->params(), kStatementLockWait));
+std::string colonNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? ":" : ", :") + name;
+  return text;
 }
 
-int run(fb::Database& database, const std::string& statement, const std::string& spoolFolder, std::ostream& err) {
-  waitForLocks(database);
-  // The text goes to the server as it is: colons inside EXECUTE BLOCK are
-  // its own variables. Where the server refuses a text that has named
-  // parameters, they are the reason.
-  fb::Query query(&database);
-  query.setParamCheck(false);
-  query.setSQL(statement);
+int run(TMyDB& db, const std::string& text, const std::string& spoolFolder, std::ostream& err) {
+  std::optional<AdHocStatement> statement;
   try {
-    query.prepare();
-  } catch (const fb::Error& e) {
-    if (fb::controlsTransaction(query.statementType())) {
-      err << "Refused: --sql runs every statement in a transaction of its own and commits it; COMMIT, ROLLBACK "
-             "and SET TRANSACTION are not taken.\n";
-      return 1;
-    }
-    std::string names = namedParameters(statement);
-    if (!names.empty()) {
-      err << "Refused: the statement has named parameters (" << names
-          << ") and --sql has no values to bind to them.\n";
-      return 1;
-    }
-    throw;
+    statement.emplace(db, text, kStatementLockWait);
+  } catch (const StatementControlsTransaction&) {
+    err << "Refused: --sql runs every statement in a transaction of its own and commits it; COMMIT, ROLLBACK "
+           "and SET TRANSACTION are not taken.\n";
+    return 1;
+  } catch (const StatementHasNamedParameters& e) {
+    err << "Refused: the statement has named parameters (" << colonNames(e.names())
+        << ") and --sql has no values to bind to them.\n";
+    return 1;
   }
   // The rows wait in an unnamed file until the commit succeeded: a result
   // of any size is shown only once it is committed, in bounded memory.
   std::optional<platform::OutputSpool> table;
-  if (query.yieldsRows()) {
+  if (statement->yieldsRows()) {
     table.emplace(spoolFolder);
-    spoolTable(query, *table);
+    spoolTable(*statement, *table);
   } else {
-    query.execute();
+    statement->execute();
   }
-  fb::Transaction* transaction = database.defaultTransaction();
-  if (transaction && transaction->inTransaction()) transaction->commit();
+  statement->commit();
   try {
     if (table)
       table->copyToStandardOutput();
@@ -116,10 +91,9 @@ int run(fb::Database& database, const std::string& statement, const std::string&
 
 }  // namespace
 
-int runSqlStatement(fb::Database& database, const std::string& statement, const std::string& spoolFolder,
-                    std::ostream& err) {
+int runSqlStatement(TMyDB& db, const std::string& statement, const std::string& spoolFolder, std::ostream& err) {
   try {
-    return run(database, statement, spoolFolder, err);
+    return run(db, statement, spoolFolder, err);
   } catch (const std::exception& e) {
     err << "FAILED: " << e.what() << '\n';
     return 1;

@@ -18,15 +18,12 @@
 #include <string>
 #include <string_view>
 
-namespace fb {
-class Database;
-}
+class TMyDB;
 
-// Runs the statement on the database's default transaction, spooling its
-// rows in `spoolFolder`; prints them on the standard output; answers the
-// exit code (0 done, 1 failed or refused).
-int runSqlStatement(fb::Database& database, const std::string& statement, const std::string& spoolFolder,
-                    std::ostream& err);
+// Runs the statement on the connection's transaction, spooling its rows in
+// `spoolFolder`; prints them on the standard output; answers the exit code
+// (0 done, 1 failed or refused).
+int runSqlStatement(TMyDB& db, const std::string& statement, const std::string& spoolFolder, std::ostream& err);
 
 // A value as one field of an output line: TAB, CR, LF and backslash become
 // \t, \r, \n and \\, so a row stays one line and reads back unambiguously.

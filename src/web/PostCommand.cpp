@@ -8,19 +8,7 @@
 #include "platform/StandardOutput.h"
 #include "web/UOHTTP.h"
 
-namespace {
-
-constexpr const char* kUsage =
-    "usage: zurivezazoro --post URL [--encoding ENC] [--field NAME=VALUE]... [--file PATH]...\n";
-
-struct PostArguments {
-  std::string url;
-  std::string encoding;
-  std::vector<TPostField> fields;
-  std::vector<std::string> files;
-};
-
-std::optional<PostArguments> parse(const std::vector<std::string>& args) {
+std::optional<PostArguments> parsePostArguments(const std::vector<std::string>& args) {
   if (args.empty() || platform::looksLikeSwitch(args[0])) return std::nullopt;
   PostArguments parsed;
   parsed.url = args[0];
@@ -44,37 +32,30 @@ std::optional<PostArguments> parse(const std::vector<std::string>& args) {
   return parsed;
 }
 
-}  // namespace
-
-int runPostCommand(const std::vector<std::string>& args, const EnvironmentSettings& settings) {
-  std::optional<PostArguments> parsed = parse(args);
-  if (!parsed) {
-    std::cerr << kUsage;
-    return 2;
-  }
+int postForm(PostArguments arguments, const EnvironmentSettings& settings) {
   // The poster skips a listed file that does not exist, without a word; an
   // operator who names one on the command line wants it sent, so say so
   // before anything goes out.
-  for (const std::string& file : parsed->files) {
+  for (const std::string& file : arguments.files) {
     if (!platform::fileExists(file)) {
-      std::cerr << "FAILED: nothing was sent to " << parsed->url << ": \"" << file
+      std::cerr << "FAILED: nothing was sent to " << arguments.url << ": \"" << file
                 << "\" is not an existing regular file.\n";
       return 1;
     }
   }
-  THTTP http(parsed->encoding, settings);
-  http.url = parsed->url;
-  http.postFields = std::move(parsed->fields);
-  http.files = std::move(parsed->files);
+  THTTP http(arguments.encoding, settings);
+  http.url = arguments.url;
+  http.postFields = std::move(arguments.fields);
+  http.files = std::move(arguments.files);
   PostOutcome outcome = http.postWithOutcome();
   if (!outcome.failure.empty()) {
-    std::cerr << "FAILED: the form was not delivered to " << parsed->url << ": " << outcome.failure << '\n';
+    std::cerr << "FAILED: the form was not delivered to " << arguments.url << ": " << outcome.failure << '\n';
     return 1;
   }
   try {
     platform::writeStandardOutput(outcome.answer);
   } catch (const platform::OutputLost& e) {
-    std::cerr << "FAILED: the form was delivered to " << parsed->url << ", but the answer was lost (" << e.what()
+    std::cerr << "FAILED: the form was delivered to " << arguments.url << ", but the answer was lost (" << e.what()
               << "); only the output was lost.\n";
     return 1;
   }

@@ -117,8 +117,8 @@ TEST_F(RootRun, RefusesWhatAnotherUserCouldChange) {
 }
 
 // A root --check before the engine folder exists makes nothing of root's
-// there; once root has prepared it (as the package does), a root --set works
-// as the service's user: everything it makes belongs to that user.
+// there; once root has prepared it (as the package does), a root --get or
+// --set works as the service's user: everything it makes belongs to that user.
 TEST_F(RootRun, OperatorCommandsWorkAsTheServiceUser) {
   ASSERT_TRUE(provideStartableConfiguration(folder));
   giveToServiceUser("Logs");
@@ -133,6 +133,11 @@ TEST_F(RootRun, OperatorCommandsWorkAsTheServiceUser) {
   EXPECT_EQ(ownerOf(folder.path("firebird")), 0u);
   EXPECT_EQ(ownerOf(folder.path("firebird/intl/libfbintl.so")), 0u);
   EXPECT_EQ(ownerOf(folder.path("firebird/lock")), other);
+
+  // A value that reads like the framework's -install switch is still the
+  // command's value: the command works as the service's user.
+  RunResult dashed = folder.run({"--get", "-install", "padrao"});
+  EXPECT_EQ(dashed.out, "padrao\n") << dashed.err;
 
   RunResult set = folder.run({"--set", "DE_ROOT", "valor"});
   ASSERT_EQ(set.exitCode, 0) << set.out << set.err;

@@ -47,9 +47,10 @@ TEST(PostCommand, PostsTheGivenFormAndPrintsTheAnswer) {
   testing_support::writeBytes(dir / "a.xml", "<a/>");
   TestServer server({});
   StdoutCapture out;
-  EXPECT_EQ(runPostCommand({server.url("/form"), "--field", "conta=a=b", "--encoding", "utf-8", "--file", dir / "a.xml",
-                            "--field", "nome=Jos\xC3\xA9"}),
-            0);
+  auto arguments = parsePostArguments({server.url("/form"), "--field", "conta=a=b", "--encoding", "utf-8", "--file",
+                                      dir / "a.xml", "--field", "nome=Jos\xC3\xA9"});
+  ASSERT_TRUE(arguments);
+  EXPECT_EQ(postForm(*arguments), 0);
   EXPECT_EQ(out.text(), "resposta \xe9 ok");
 
   std::string raw = server.rawRequest(1);
@@ -61,18 +62,15 @@ TEST(PostCommand, PostsTheGivenFormAndPrintsTheAnswer) {
   EXPECT_TRUE(origem < conta && conta < nome && nome < file && file != std::string::npos) << raw;
 }
 
-TEST(PostCommand, MalformedArgumentsPostNothing) {
-  TestServer server({});
-  std::string url = server.url("/form");
+// The command line's usage error (the command table prints the usage).
+TEST(PostCommand, MalformedArgumentsAreRefused) {
+  const std::string url = "http://127.0.0.1:9/form";
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"--encoding", "utf-8"}, {url, "--field"}, {url, "--field", "semigual"}, {url, "--field", "=semnome"},
                                              {url, "--field", "--file", "a"},
                                              {url, "--outro", "x"}}) {
-    StdoutCapture out;
-    EXPECT_EQ(runPostCommand(args), 2);
-    EXPECT_EQ(out.text(), "");
+    EXPECT_FALSE(parsePostArguments(args)) << testing::PrintToString(args);
   }
-  EXPECT_EQ(server.connections(), 0);
 }
 
 }  // namespace

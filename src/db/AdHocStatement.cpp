@@ -1,0 +1,85 @@
+#include "db/AdHocStatement.h"
+
+#include "db/UMyDB.h"
+#include "platform/firebird/Query.h"
+#include "platform/firebird/Transaction.h"
+
+StatementControlsTransaction::StatementControlsTransaction()
+    : std::runtime_error("the statement starts or ends a transaction itself") {}
+
+StatementHasNamedParameters::StatementHasNamedParameters(std::vector<std::string> names)
+    : std::runtime_error("the statement has named parameters"), names_(std::move(names)) {}
+
+namespace {
+
+// The statement's named parameters as a query with parameters would scan
+// them; empty when it has none.
+std::vector<std::string> namedParameters(const std::string& text) {
+  fb::Query named;
+  named.setSQL(text);
+  return named.paramNames();
+}
+
+}  // namespace
+
+AdHocStatement::AdHocStatement(TMyDB& db, const std::string& text, std::chrono::seconds lockWait)
+    : db_(db), ownParams_(db.transaction.params()), query_(std::make_unique<fb::Query>(&db.database)) {
+  if (db_.transaction.inTransaction()) db_.transaction.commit();
+  db_.transaction.setParams(fb::withLockWait(ownParams_, static_cast<int>(lockWait.count())));
+  query_->setParamCheck(false);
+  query_->setSQL(text);
+  try {
+    prepare(text);
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+AdHocStatement::~AdHocStatement() { release(); }
+
+void AdHocStatement::prepare(const std::string& text) {
+  try {
+    query_->prepare();
+  } catch (const fb::Error&) {
+    // Where the server refuses a text, these are the reasons that the
+    // caller can name better than the server's words do.
+    if (fb::controlsTransaction(query_->statementType())) throw StatementControlsTransaction();
+    if (std::vector<std::string> names = namedParameters(text); !names.empty())
+      throw StatementHasNamedParameters(std::move(names));
+    throw;
+  }
+}
+
+void AdHocStatement::release() noexcept {
+  query_.reset();
+  try {
+    if (db_.transaction.inTransaction()) db_.transaction.rollback();
+  } catch (...) {
+    // The attachment is gone: so is the transaction and its work.
+  }
+  db_.transaction.setParams(ownParams_);
+}
+
+bool AdHocStatement::yieldsRows() const { return query_->yieldsRows(); }
+
+std::vector<std::string> AdHocStatement::columnNames() const {
+  std::vector<std::string> names;
+  for (const fb::FieldDef& field : query_->fieldDefs()) names.push_back(field.name);
+  return names;
+}
+
+void AdHocStatement::forEachRow(const std::function<void(const std::vector<std::string>& values)>& take) {
+  std::vector<std::string> values(query_->fieldCount());
+  for (query_->open(); !query_->eof(); query_->next()) {
+    for (int i = 0; i < query_->fieldCount(); ++i) values[i] = query_->field(i).asText();
+    take(values);
+  }
+  query_->close();
+}
+
+void AdHocStatement::execute() { query_->execute(); }
+
+void AdHocStatement::commit() {
+  if (db_.transaction.inTransaction()) db_.transaction.commit();
+}
