@@ -99,6 +99,15 @@ TEST_F(RootRun, RefusesWhatAnotherUserCouldChange) {
          fs::create_symlink(evilFolder + "/link", cfg);
        },
        [&] { fs::remove(cfg); fs::remove(evilFolder + "/link"); fs::rename(cfgSaved, cfg); }},
+      // What cannot be looked at cannot be trusted: only a missing name is fine.
+      {"config.xml through a folder link that loops", folder.path("loop"),
+       "cannot be checked: Too many levels of symbolic links",
+       [&] {
+         fs::rename(cfg, cfgSaved);
+         fs::create_symlink("loop", folder.path("loop"));
+         fs::create_symlink("loop/config.xml", cfg);
+       },
+       [&] { fs::remove(cfg); fs::remove(folder.path("loop")); fs::rename(cfgSaved, cfg); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,6 +281,42 @@ TEST_F(RootRun, FailedFirstStartRollsBackConfirmedOneStays) {
   EXPECT_FALSE(fs::exists(folder.exe() + ".pending"));
   ASSERT_EQ(folder.run({"--apply-update"}, {{"SERVICE_RESULT", "exit-code"}}).exitCode, 0);
   EXPECT_TRUE(testing_support::readBytes(folder.exe()) == confirmed) << "a confirmed update stays";
+}
+
+// Root's stop step runs the staged file as the owner of Logs/. Something
+// else than a folder there names no such user: the step is refused before
+// it runs or moves anything, and says why.
+TEST_F(RootRun, StopStepRefusedWhenLogsIsNoFolder) {
+  testing_support::TempDir elsewhere;
+  const std::string logs = folder.path("Logs");
+  struct Case {
+    std::string name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"a link to another user's folder",
+       [&] {
+         fs::create_directory(elsewhere / "Logs");
+         ::chown((elsewhere / "Logs").c_str(), other, otherGroup);
+         fs::create_symlink(elsewhere / "Logs", logs);
+       }},
+      {"a file", [&] { testing_support::writeBytes(logs, ""); }},
+  };
+  const std::string staged = folder.path("zurivezazoro.new");
+  const std::string before = testing_support::readBytes(folder.exe());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(logs);
+    c.make();
+    testing_support::writeBytes(staged, before + "nova");
+    ::chmod(staged.c_str(), 0755);
+    RunResult r = folder.run({"--apply-update"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(contains(r.err, "KorvatoZurivezazoro: Error: " + logs + " is not a folder")) << r.err;
+    EXPECT_TRUE(testing_support::readBytes(staged) == before + "nova") << "the staged file stays";
+    EXPECT_TRUE(testing_support::readBytes(folder.exe()) == before) << "the executable is untouched";
+    EXPECT_FALSE(fs::exists(folder.exe() + ".pending"));
+  }
 }
 
 }  // namespace
