@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -281,6 +283,32 @@ TEST_F(RootRun, FailedFirstStartRollsBackConfirmedOneStays) {
   EXPECT_FALSE(fs::exists(folder.exe() + ".pending"));
   ASSERT_EQ(folder.run({"--apply-update"}, {{"SERVICE_RESULT", "exit-code"}}).exitCode, 0);
   EXPECT_TRUE(testing_support::readBytes(folder.exe()) == confirmed) << "a confirmed update stays";
+}
+
+// A pending marker the stop step cannot read is said in the log before it is
+// dropped (unread, it cannot name this executable). Root reads any file, so
+// the step runs here as the folder's owner, another user, as in a folder
+// given to the service's user.
+TEST_F(RootRun, UnreadablePendingMarkerIsSaidBeforeItIsDropped) {
+  const std::string marker = folder.exe() + ".pending";
+  testing_support::writeBytes(marker, "1\n");
+  ::chmod(marker.c_str(), 0);
+  for (const std::string& path : {folder.path(), folder.path("Logs"), marker})
+    ASSERT_EQ(::lchown(path.c_str(), other, otherGroup), 0) << path;
+  testing_support::ChildOptions options;
+  options.setEnv = {{"LC_ALL", "C.UTF-8"}, {"ZURIVEZAZORO_UNIT_DIR", folder.unitFolder()}};
+  options.stderrPath = folder.path("step.err");
+  {
+    testing_support::ChildProcess step({"/usr/sbin/runuser", "-u", "nobody", "--", folder.exe(), "--apply-update"},
+                                       options);
+    EXPECT_EQ(step.waitExit(kTimeout).value_or(-1), 0) << testing_support::readBytes(options.stderrPath);
+  }
+  auto messages = folder.logMessages();
+  ASSERT_FALSE(messages.empty()) << testing_support::readBytes(options.stderrPath);
+  EXPECT_TRUE(messages[0].starts_with("Erro ao ler a marca de atualização pendente! Erro: ")) << messages[0];
+  EXPECT_TRUE(contains(messages[0], marker)) << messages[0];
+  EXPECT_TRUE(contains(messages[0], std::strerror(EACCES))) << messages[0];
+  EXPECT_FALSE(fs::exists(marker));
 }
 
 // Root's stop step runs the staged file as the owner of Logs/. Something
