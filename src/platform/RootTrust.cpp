@@ -28,13 +28,11 @@ std::optional<TrustProblem> problemWith(const std::string& path, const struct st
   return std::nullopt;
 }
 
-// A look that failed for another reason than "not there" (ELOOP, EACCES on a
-// share root may not search, EIO): what cannot be seen cannot be trusted.
-TrustProblem cannotLook(const std::string& path, int error) {
+}  // namespace
+
+TrustProblem uncheckableEntry(const std::string& path, int error) {
   return TrustProblem{path, std::string("cannot be checked: ") + std::strerror(error), "ls -ld " + shellQuote(path)};
 }
-
-}  // namespace
 
 // A label is for people: without a name (none, or the look-up failed) the
 // number says it all.
@@ -60,7 +58,7 @@ std::optional<TrustProblem> untrustedEntry(const std::string& path) {
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    return cannotLook(path, errno);
+    return uncheckableEntry(path, errno);
   }
   return problemWith(path, st);
 }
@@ -74,7 +72,7 @@ std::optional<TrustProblem> untrustedFolderAbove(const std::string& path) {
     struct stat st{};
     if (::lstat(folder.c_str(), &st) != 0) {
       if (errno == ENOENT) continue;
-      return cannotLook(folder, errno);
+      return uncheckableEntry(folder, errno);
     }
     if (auto problem = problemWith(folder, st)) return problem;
   }
@@ -88,11 +86,12 @@ std::optional<TrustProblem> untrustedPath(const std::string& path) {
     // ones the name really lives in.
     std::string folder = current.substr(0, current.find_last_of('/') + 1);
     std::string name = current.substr(folder.size());
-    const std::string folderName = folder.empty() ? "." : folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+    std::string folderName = folder.empty() ? "." : folder;  // named without its last '/'
+    if (folderName.size() > 1) folderName.pop_back();
     char resolved[PATH_MAX];
     if (::realpath(folderName.c_str(), resolved) == nullptr) {
       if (errno == ENOENT) return std::nullopt;
-      return cannotLook(folderName, errno);
+      return uncheckableEntry(folderName, errno);
     }
     std::string base = resolved;
     current = (base == "/" ? base : base + "/") + name;
@@ -101,14 +100,14 @@ std::optional<TrustProblem> untrustedPath(const std::string& path) {
     struct stat st{};
     if (::lstat(current.c_str(), &st) != 0) {
       if (errno == ENOENT) return std::nullopt;
-      return cannotLook(current, errno);
+      return uncheckableEntry(current, errno);
     }
     if (!S_ISLNK(st.st_mode)) return std::nullopt;
     std::vector<char> target(static_cast<size_t>(st.st_size) + 2);
     ssize_t n = ::readlink(current.c_str(), target.data(), target.size() - 1);
     if (n < 0) {
       if (errno == ENOENT) return std::nullopt;
-      return cannotLook(current, errno);
+      return uncheckableEntry(current, errno);
     }
     std::string next(target.data(), static_cast<size_t>(n));
     current = next.starts_with("/") ? next : base + "/" + next;

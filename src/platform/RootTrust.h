@@ -37,6 +37,11 @@ std::optional<TrustProblem> untrustedFolderAbove(const std::string& path);
 // chain). Nothing when all of it is root's alone or the path is missing.
 std::optional<TrustProblem> untrustedPath(const std::string& path);
 
+// The problem of a name that could not be looked at for another reason
+// than "missing" (`error`, an errno value): what cannot be seen cannot be
+// trusted.
+TrustProblem uncheckableEntry(const std::string& path, int error);
+
 // The name of a user or group for messages: "korvato (uid 999)", or only the
 // number when it has no name or the name cannot be looked up.
 std::string userLabel(uid_t uid);

@@ -7,16 +7,16 @@
 
 #include "platform/FileSystem.h"
 #include "platform/RootTrust.h"
-#include "platform/ShellQuote.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// An entry of the engine's folder that cannot be read is refused: what it holds is
-// not known. Only one that is gone (taken away during the walk) is nothing.
+// An entry of the engine folder that cannot be read is refused: what it
+// holds is not known. Only one that is gone (taken away during the walk) is
+// nothing.
 platform::TrustProblem cannotCheck(const fs::path& entry, const std::error_code& error) {
-  return {entry.string(), "cannot be checked: " + error.message(), "ls -ld " + platform::shellQuote(entry.string())};
+  return platform::uncheckableEntry(entry.string(), error.value());
 }
 
 // Every entry below `folder` (a real folder: links are checked by

@@ -166,8 +166,9 @@ int ServiceApplication::install(Service& service, bool silent) {
   }
   if (!silent)
     printSuccessLine(settings_, "Service " + settings_.name + " installed successfully (" + location.filePath + ")" +
-              (location.useSystemctl ? "" : "; not enabled through systemctl: systemd is not running or the unit "
-                                            "folder is not the system's"));
+                                    (location.useSystemctl ? ""
+                                                           : "; not enabled through systemctl: systemd is not running "
+                                                             "or the unit folder is not the system's"));
   return kExitSuccess;
 }
 
