@@ -38,6 +38,21 @@ class RootRun : public ::testing::Test {
   void giveToServiceUser(const std::string& relative) const {
     ASSERT_EQ(::lchown(folder.path(relative).c_str(), other, otherGroup), 0) << relative;
   }
+  // Runs the executable as "nobody" (the service's user of these tests).
+  RunResult runAsOther(const std::vector<std::string>& args) const {
+    testing_support::ChildOptions options;
+    options.setEnv = {{"LC_ALL", "C.UTF-8"}, {"ZURIVEZAZORO_UNIT_DIR", folder.unitFolder()}};
+    options.stderrPath = stepErr.path() + "err";
+    std::vector<std::string> argv{"/usr/sbin/runuser", "-u", "nobody", "--", folder.exe()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult result;
+    {
+      testing_support::ChildProcess child(argv, options);
+      result.exitCode = child.waitExit(kTimeout).value_or(-1);
+    }
+    result.err = testing_support::readBytes(options.stderrPath);
+    return result;
+  }
   uid_t ownerOf(const std::string& path) const {
     struct stat st{};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
@@ -45,6 +60,7 @@ class RootRun : public ::testing::Test {
   }
 
   ServiceFolder folder;
+  testing_support::TempDir stepErr;
   uid_t other = 0;
   gid_t otherGroup = 0;
 };
@@ -136,6 +152,8 @@ TEST_F(RootRun, OperatorCommandsWorkAsTheServiceUser) {
   giveToServiceUser("demo.fdb");
 
   RunResult early = folder.run({"--check"});
+  EXPECT_TRUE(contains(early.err, "KorvatoZurivezazoro: The embedded database cannot be shared with other processes"))
+      << early.err;
   EXPECT_TRUE(contains(early.err, "--prepare-engine")) << early.err;
   EXPECT_FALSE(fs::exists(folder.path("firebird")));
 
@@ -285,6 +303,20 @@ TEST_F(RootRun, FailedFirstStartRollsBackConfirmedOneStays) {
   EXPECT_TRUE(testing_support::readBytes(folder.exe()) == confirmed) << "a confirmed update stays";
 }
 
+// The unit's steps change the executable's folder: a user who does not own
+// it is refused on the system report, and nothing changes.
+TEST_F(RootRun, StepsOfAnotherUserThanTheFoldersOwnerAreRefused) {
+  testing_support::writeBytes(folder.exe() + ".pending", "1\n");
+  for (const char* step : {"--apply-update", "--confirm-update"}) {
+    SCOPED_TRACE(step);
+    RunResult r = runAsOther({step});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "KorvatoZurivezazoro: Refused: only the owner of " + folder.path() +
+                         " changes the executable there.\n");
+    EXPECT_TRUE(fs::exists(folder.exe() + ".pending"));
+  }
+}
+
 // A pending marker the stop step cannot read is said in the log before it is
 // dropped (unread, it cannot name this executable). Root reads any file, so
 // the step runs here as the folder's owner, another user, as in a folder
@@ -295,16 +327,10 @@ TEST_F(RootRun, UnreadablePendingMarkerIsSaidBeforeItIsDropped) {
   ::chmod(marker.c_str(), 0);
   for (const std::string& path : {folder.path(), folder.path("Logs"), marker})
     ASSERT_EQ(::lchown(path.c_str(), other, otherGroup), 0) << path;
-  testing_support::ChildOptions options;
-  options.setEnv = {{"LC_ALL", "C.UTF-8"}, {"ZURIVEZAZORO_UNIT_DIR", folder.unitFolder()}};
-  options.stderrPath = folder.path("step.err");
-  {
-    testing_support::ChildProcess step({"/usr/sbin/runuser", "-u", "nobody", "--", folder.exe(), "--apply-update"},
-                                       options);
-    EXPECT_EQ(step.waitExit(kTimeout).value_or(-1), 0) << testing_support::readBytes(options.stderrPath);
-  }
+  RunResult step = runAsOther({"--apply-update"});
+  EXPECT_EQ(step.exitCode, 0) << step.err;
   auto messages = folder.logMessages();
-  ASSERT_FALSE(messages.empty()) << testing_support::readBytes(options.stderrPath);
+  ASSERT_FALSE(messages.empty()) << step.err;
   EXPECT_TRUE(messages[0].starts_with("Erro ao ler a marca de atualização pendente! Erro: ")) << messages[0];
   EXPECT_TRUE(contains(messages[0], marker)) << messages[0];
   EXPECT_TRUE(contains(messages[0], std::strerror(EACCES))) << messages[0];
