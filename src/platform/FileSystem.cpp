@@ -52,33 +52,37 @@ bool folderExists(const std::string& path) {
 
 bool createFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
-bool copyFileNoOverwrite(const std::string& source, const std::string& target) {
+void copyFileNoOverwrite(const std::string& source, const std::string& target) {
   // Only a regular file, and a FIFO at the source never waits for a writer.
-  UniqueFd in;
-  try {
-    in = openRegularForReading(source);
-  } catch (const std::exception&) {
-    return false;
-  }
+  UniqueFd in = openRegularForReading(source);
   struct stat st{};
-  if (::fstat(in.get(), &st) != 0) return false;
-  // O_EXCL gives the fail-if-exists rule atomically.
+  if (::fstat(in.get(), &st) != 0) throw std::system_error(errno, std::generic_category(), source);
+  // O_EXCL gives the fail-if-exists rule atomically (EEXIST).
   UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
-  if (!out) return false;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    if (n == 0) return true;
-    if (!writeAll(out.get(), buffer.data(), static_cast<size_t>(n))) break;
+  if (!out) throw std::system_error(errno, std::generic_category(), target);
+  try {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::system_error(errno, std::generic_category(), source);
+      if (n == 0) break;
+      if (!writeAll(out.get(), buffer.data(), static_cast<size_t>(n)))
+        throw std::system_error(errno, std::generic_category(), target);
+    }
+    out.closeOrThrow(target);
+  } catch (...) {
+    out.reset();
+    ::unlink(target.c_str());  // no half-copied file stays behind
+    throw;
   }
-  out.reset();
-  ::unlink(target.c_str());  // no half-copied file stays behind
-  return false;
 }
 
-bool deleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool deleteFileBestEffort(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+void removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) throw std::system_error(errno, std::generic_category(), path);
+}
 
 std::string readFile(const std::string& path) {
   // Never waits on a FIFO: only a regular file is read.

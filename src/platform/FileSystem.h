@@ -18,10 +18,16 @@ EntryKind entryKindAt(const std::string& path);
 bool folderExists(const std::string& path);
 // Creates one folder level; false when it could not be created.
 bool createFolder(const std::string& path);
-// Copies a file; fails (false) when the target exists or the source is missing.
-bool copyFileNoOverwrite(const std::string& source, const std::string& target);
-// Deletes a file; false when nothing was deleted.
-bool deleteFile(const std::string& path);
+// Copies a regular file to a new name. Throws std::system_error naming the
+// path that failed (EEXIST: the target is there already, and stays as it
+// was), NotARegularFileError (RegularFile.h) for anything else at the
+// source; no half copy stays behind.
+void copyFileNoOverwrite(const std::string& source, const std::string& target);
+// Deletes a file, as a best effort for callers that go on either way; false
+// when nothing was deleted.
+bool deleteFileBestEffort(const std::string& path);
+// Deletes a file; throws std::system_error naming the path when it cannot.
+void removeFile(const std::string& path);
 
 // Reads a whole regular file; throws std::system_error when it cannot be
 // read, NotARegularFileError (RegularFile.h) for anything else at the name.

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
+#include <system_error>
 
 extern char** environ;
 
@@ -70,14 +72,16 @@ void resetSignalsForExec() noexcept {
 }
 
 int runAndWait(const std::vector<std::string>& argv) {
-  if (argv.empty()) return -1;
+  if (argv.empty()) throw std::invalid_argument("runAndWait: no program named");
   auto args = pointersTo(argv);
   SpawnAttributes attr;
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, args[0], nullptr, attr.get(), args.data(), environ) != 0) return -1;
+  // posix_spawnp answers its error instead of setting errno.
+  if (int error = ::posix_spawnp(&pid, args[0], nullptr, attr.get(), args.data(), environ))
+    throw std::system_error(error, std::generic_category(), "cannot start " + argv[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot wait for " + argv[0]);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -9,7 +9,9 @@ namespace platform {
 
 // Runs a program found on PATH with the given arguments (argv[0] included)
 // and waits for it. Its stdout and stderr are ours. Returns its exit status,
-// -1 when it could not be started or ended by a signal.
+// -1 when it ended by a signal. Throws std::system_error naming the program
+// when it could not be started (not found, not executable, no process left)
+// or waited for.
 int runAndWait(const std::vector<std::string>& argv);
 
 // For a child between fork and exec (async-signal-safe): no signal blocked,

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "platform/AccountNames.h"
@@ -27,21 +30,36 @@ std::optional<TrustProblem> problemWith(const std::string& path, const struct st
 
 }  // namespace
 
+TrustProblem uncheckableEntry(const std::string& path, int error) {
+  return TrustProblem{path, std::string("cannot be checked: ") + std::strerror(error), "ls -ld " + shellQuote(path)};
+}
+
+// A label is for people: without a name (none, or the look-up failed) the
+// number says it all.
 std::string userLabel(uid_t uid) {
   std::string number = "uid " + std::to_string(uid);
-  auto name = userNameOf(uid);
-  return name ? *name + " (" + number + ")" : number;
+  try {
+    if (auto name = userNameOf(uid)) return *name + " (" + number + ")";
+  } catch (const std::system_error&) {
+  }
+  return number;
 }
 
 std::string groupLabel(gid_t gid) {
   std::string number = "gid " + std::to_string(gid);
-  auto name = groupNameOf(gid);
-  return name ? *name + " (" + number + ")" : number;
+  try {
+    if (auto name = groupNameOf(gid)) return *name + " (" + number + ")";
+  } catch (const std::system_error&) {
+  }
+  return number;
 }
 
 std::optional<TrustProblem> untrustedEntry(const std::string& path) {
   struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return uncheckableEntry(path, errno);
+  }
   return problemWith(path, st);
 }
 
@@ -52,7 +70,10 @@ std::optional<TrustProblem> untrustedFolderAbove(const std::string& path) {
     if (slash == std::string::npos) break;
     folder = slash == 0 ? "/" : folder.substr(0, slash);
     struct stat st{};
-    if (::lstat(folder.c_str(), &st) != 0) continue;
+    if (::lstat(folder.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return uncheckableEntry(folder, errno);
+    }
     if (auto problem = problemWith(folder, st)) return problem;
   }
   return std::nullopt;
@@ -65,17 +86,29 @@ std::optional<TrustProblem> untrustedPath(const std::string& path) {
     // ones the name really lives in.
     std::string folder = current.substr(0, current.find_last_of('/') + 1);
     std::string name = current.substr(folder.size());
+    std::string folderName = folder.empty() ? "." : folder;  // named without its last '/'
+    if (folderName.size() > 1) folderName.pop_back();
     char resolved[PATH_MAX];
-    if (::realpath(folder.empty() ? "." : folder.c_str(), resolved) == nullptr) return std::nullopt;
+    if (::realpath(folderName.c_str(), resolved) == nullptr) {
+      if (errno == ENOENT) return std::nullopt;
+      return uncheckableEntry(folderName, errno);
+    }
     std::string base = resolved;
     current = (base == "/" ? base : base + "/") + name;
     if (auto problem = untrustedFolderAbove(current)) return problem;
     if (auto problem = untrustedEntry(current)) return problem;
     struct stat st{};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) return std::nullopt;
+      return uncheckableEntry(current, errno);
+    }
+    if (!S_ISLNK(st.st_mode)) return std::nullopt;
     std::vector<char> target(static_cast<size_t>(st.st_size) + 2);
     ssize_t n = ::readlink(current.c_str(), target.data(), target.size() - 1);
-    if (n < 0) return std::nullopt;
+    if (n < 0) {
+      if (errno == ENOENT) return std::nullopt;
+      return uncheckableEntry(current, errno);
+    }
     std::string next(target.data(), static_cast<size_t>(n));
     current = next.starts_with("/") ? next : base + "/" + next;
   }

@@ -6,7 +6,9 @@
 // count too, since whoever can write a folder can put another file under the
 // same name; a folder that others may write is safe only when it is sticky
 // and root's (/tmp): then nobody else may rename or delete what root put
-// there.
+// there. Only a missing name counts as nothing to fear: a name that cannot
+// be looked at for another reason (a loop of links, a share that refuses
+// root, an I/O error) is a problem, since what it hides is not known.
 #include <sys/types.h>
 
 #include <optional>
@@ -16,7 +18,8 @@ namespace platform {
 
 struct TrustProblem {
   std::string path;    // the entry at fault
-  std::string reason;  // "is owned by korvato (uid 999)", "is writable by its group (korvato)", ...
+  std::string reason;  // "is owned by korvato (uid 999)", "is writable by its group (korvato)",
+                       // "cannot be checked: Too many levels of symbolic links", ...
   std::string fix;     // a command an administrator can run
 };
 
@@ -34,8 +37,13 @@ std::optional<TrustProblem> untrustedFolderAbove(const std::string& path);
 // chain). Nothing when all of it is root's alone or the path is missing.
 std::optional<TrustProblem> untrustedPath(const std::string& path);
 
+// The problem of a name that could not be looked at for another reason
+// than "missing" (`error`, an errno value): what cannot be seen cannot be
+// trusted.
+TrustProblem uncheckableEntry(const std::string& path, int error);
+
 // The name of a user or group for messages: "korvato (uid 999)", or only the
-// number when it has no name.
+// number when it has no name or the name cannot be looked up.
 std::string userLabel(uid_t uid);
 std::string groupLabel(gid_t gid);
 

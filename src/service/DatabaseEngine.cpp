@@ -1,11 +1,12 @@
 #include "service/DatabaseEngine.h"
 
 #include <exception>
-#include <iostream>
 #include <stdexcept>
+#include <string>
 
 #include "config/UConfigXML.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemReport.h"
 #include "platform/firebird/SharedEmbeddedEngine.h"
 
 void chooseDatabaseEngine(const std::string& basePath) {
@@ -21,11 +22,11 @@ void chooseDatabaseEngine(const std::string& basePath) {
   try {
     fb::useSharedEmbeddedEngine(basePath + "firebird/", maker);
   } catch (const std::exception& e) {
-    std::cerr << "The embedded database cannot be shared with other processes (" << e.what() << ")";
+    std::string report = std::string("The embedded database cannot be shared with other processes (") + e.what() + ")";
     if (!maker)
-      std::cerr << "; the folder's owner makes the engine folder: as root, run " << platform::executablePath()
-                << " --prepare-engine";
-    std::cerr << ". It opens for one process at a time.\n";
+      report += "; the folder's owner makes the engine folder: as root, run " + platform::executablePath() +
+                " --prepare-engine";
+    platform::reportToSystem(report + ". It opens for one process at a time.");
   }
 }
 

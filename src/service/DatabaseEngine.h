@@ -25,10 +25,10 @@ inline constexpr const char* kPrepareEngineSwitch = "--prepare-engine";
 
 // Chooses the mode for the connection that config.xml in `basePath` names.
 // Call before any database call and while the process has one thread. A
-// folder that cannot be used is reported on stderr, with what to do, and
-// leaves the default mode (the database then opens for one process at a
-// time); a missing or unreadable config.xml changes nothing (the start
-// reports it).
+// folder that cannot be used is reported on the system report (syslog and
+// stderr), with what to do, and leaves the default mode (the database then
+// opens for one process at a time); a missing or unreadable config.xml
+// changes nothing (the start reports it).
 void chooseDatabaseEngine(const std::string& basePath);
 
 // Makes or refreshes the engine folder in `basePath` for the service's

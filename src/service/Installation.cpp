@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <exception>
-#include <iostream>
+#include <string>
 #include <stdexcept>
 
 #include "platform/AccountSwitch.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemReport.h"
 #include "service/DatabaseEngine.h"
 #include "service/ServiceAccount.h"
 #include "service/UpdateStep.h"
@@ -18,8 +19,8 @@ void prepareInstallation(const std::string& basePath) {
   try {
     prepareEngineFolder(basePath, account);
   } catch (const std::exception& e) {
-    std::cerr << "The embedded database engine's folder could not be prepared (" << e.what()
-              << "); an embedded database then opens for one process at a time.\n";
+    platform::reportToSystem(std::string("The embedded database engine's folder could not be prepared (") + e.what() +
+                             "); an embedded database then opens for one process at a time.");
   }
   if (account.uid == 0) return;
   try {

@@ -8,7 +8,8 @@
 // Nothing otherwise: a service that owns its folder prepares it itself.
 #include <string>
 
-// A failure to make the engine folder is reported on stderr and does not
-// stop the install (only an embedded database needs it); a failure to copy
-// the program throws with the reason (the unit would name a missing file).
+// A failure to make the engine folder goes to the system report (syslog and
+// stderr) and does not stop the install (only an embedded database needs
+// it); a failure to copy the program throws with the reason (the unit would
+// name a missing file).
 void prepareInstallation(const std::string& basePath);

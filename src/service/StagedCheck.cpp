@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "platform/BoundedRun.h"
 #include "platform/ExecutableFormat.h"
@@ -49,9 +50,9 @@ std::optional<std::string> stagedExecutableProblem(const StagedCheck& check) {
 
 std::string rejectedPathOf(const std::string& stagedPath) { return stagedPath + ".rejected"; }
 
-std::optional<std::string> setAside(const std::string& stagedPath) {
-  if (::rename(stagedPath.c_str(), rejectedPathOf(stagedPath).c_str()) != 0) return std::strerror(errno);
-  return std::nullopt;
+void setAside(const std::string& stagedPath) {
+  const std::string rejected = rejectedPathOf(stagedPath);
+  if (::rename(stagedPath.c_str(), rejected.c_str()) != 0) throw std::system_error(errno, std::generic_category(), rejected);
 }
 
 std::string rejectedLine(const std::string& stagedPath, const std::string& why,

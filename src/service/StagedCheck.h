@@ -31,8 +31,9 @@ std::optional<std::string> stagedExecutableProblem(const StagedCheck& check);
 std::string rejectedPathOf(const std::string& stagedPath);
 
 // Moves the refused file to its rejected name (replacing an older one);
-// the error's text when that failed.
-std::optional<std::string> setAside(const std::string& stagedPath);
+// throws std::system_error naming that name when it cannot.
+void setAside(const std::string& stagedPath);
 
-// "Nova versão do serviço recusada: ..." for the log.
+// "Nova versão do serviço recusada: ..." for the log; `moveError` is why the
+// file could not be set aside (the error's own text), if it could not.
 std::string rejectedLine(const std::string& stagedPath, const std::string& why, const std::optional<std::string>& moveError);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "config/ProcessLog.h"
@@ -38,7 +39,7 @@ void TKorvatoZurivezazoro::ServiceCreate() {
   writeLog(dashes);
   writeLog("SERVIÇO DE AUTENTICAÇÃO DO KORVATO");
   writeLog(dashes);
-  platform::deleteFile(global->basePath + "Logs/Zurivezazoro2.txt");  // the outcome does not matter
+  platform::deleteFileBestEffort(global->basePath + "Logs/Zurivezazoro2.txt");  // the outcome does not matter
 }
 
 void TKorvatoZurivezazoro::ServiceAfterInstall() { writeLog("** SERVIÇO INSTALADO COM SUCESSO!"); }
@@ -104,7 +105,13 @@ void updateIfStaged() {
   // becomes the executable; anything else is set aside.
   StagedCheck check{global->exePath, global->newExePath, ::geteuid(), std::nullopt};
   if (auto problem = stagedExecutableProblem(check)) {
-    writeLog(rejectedLine(global->newExePath, *problem, setAside(global->newExePath)));
+    std::optional<std::string> moveError;
+    try {
+      setAside(global->newExePath);
+    } catch (const std::system_error& e) {
+      moveError = e.code().message();
+    }
+    writeLog(rejectedLine(global->newExePath, *problem, moveError));
     return;
   }
   writeLog("Existe uma nova versão do serviço");

@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iostream>
+#include <system_error>
 
 #include "platform/AccountSwitch.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderLock.h"
+#include "platform/SystemReport.h"
 #include "service/LogConsole.h"
 #include "service/ServiceAccount.h"
 #include "service/StagedCheck.h"
@@ -32,15 +33,21 @@ std::string environment(const char* name) {
 
 // `from` gets the name `to` as well, replacing what was there: a link under
 // a temporary name first, then a rename; `from` keeps its name throughout.
-bool copyNameOnto(const std::string& from, const std::string& to) {
+// Throws std::system_error naming `to`.
+void copyNameOnto(const std::string& from, const std::string& to) {
   const std::string temporary = platform::folderOf(to) + "." + platform::fileNameOf(to) + ".tmp";
   ::unlink(temporary.c_str());
-  if (::link(from.c_str(), temporary.c_str()) != 0) return false;
+  if (::link(from.c_str(), temporary.c_str()) != 0) throw std::system_error(errno, std::generic_category(), to);
   if (::rename(temporary.c_str(), to.c_str()) != 0) {
+    const int error = errno;
     ::unlink(temporary.c_str());
-    return false;
+    throw std::system_error(error, std::generic_category(), to);
   }
-  return true;
+}
+
+// `from` takes the name `to`; throws std::system_error naming `to`.
+void moveOnto(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) throw std::system_error(errno, std::generic_category(), to);
 }
 
 // The marker of a pending update holds the new executable's inode number,
@@ -67,8 +74,11 @@ void rollBack(const std::string& exePath, const std::string& stagedPath, const S
     return;
   }
   const std::string rejected = rejectedPathOf(stagedPath);
-  if (!copyNameOnto(exePath, rejected) || ::rename(previous.c_str(), exePath.c_str()) != 0) {
-    lines.push_back("Erro ao restaurar a versão anterior do serviço! Erro: " + errnoText());
+  try {
+    copyNameOnto(exePath, rejected);
+    moveOnto(previous, exePath);
+  } catch (const std::system_error& e) {
+    lines.push_back(std::string("Erro ao restaurar a versão anterior do serviço! Erro: ") + e.what());
     return;
   }
   lines.push_back("A nova versão do serviço não ficou pronta no primeiro início (" + why +
@@ -86,7 +96,13 @@ void applyStaged(const std::string& exePath, const std::string& stagedPath,
   }
   StagedCheck check{exePath, stagedPath, ::geteuid(), serviceUser};
   if (auto problem = stagedExecutableProblem(check)) {
-    lines.push_back(rejectedLine(stagedPath, *problem, setAside(stagedPath)));
+    std::optional<std::string> moveError;
+    try {
+      setAside(stagedPath);
+    } catch (const std::system_error& e) {
+      moveError = e.code().message();
+    }
+    lines.push_back(rejectedLine(stagedPath, *problem, moveError));
     return;
   }
   lines.push_back("Existe uma nova versão do serviço");
@@ -101,11 +117,13 @@ void applyStaged(const std::string& exePath, const std::string& stagedPath,
     lines.push_back("Serviço atualizado!");
     return;
   }
-  if (!copyNameOnto(exePath, previousPathOf(exePath)) || ::rename(stagedPath.c_str(), exePath.c_str()) != 0) {
-    lines.push_back("Erro ao tentar atualizar a versão do serviço! Erro: " + errnoText());
-    ::unlink(marker.c_str());
-  } else {
+  try {
+    copyNameOnto(exePath, previousPathOf(exePath));
+    moveOnto(stagedPath, exePath);
     ::unlink((platform::folderOf(exePath) + "updateAut.sh").c_str());  // a link there is removed, never followed
+  } catch (const std::system_error& e) {
+    lines.push_back(std::string("Erro ao tentar atualizar a versão do serviço! Erro: ") + e.what());
+    ::unlink(marker.c_str());
   }
   lines.push_back("Serviço atualizado!");
 }
@@ -117,7 +135,7 @@ int writeAsServiceUser(const std::string& exePath, const EnvironmentSettings& se
   try {
     actAsServiceAccount(platform::folderOf(exePath));
   } catch (const std::exception& e) {
-    std::cerr << "Error: " << e.what() << '\n';
+    platform::reportToSystem(std::string("Error: ") + e.what());
     return 1;
   }
   echoLogToStderr();
@@ -126,18 +144,17 @@ int writeAsServiceUser(const std::string& exePath, const EnvironmentSettings& se
   return 0;
 }
 
+// No Logs/: the check runs as the folder's owner. Anything else at that
+// name than a folder throws (serviceAccount): the step does not guess whom
+// to run the staged file as.
 std::optional<platform::Account> serviceUserForChecks(const std::string& basePath) {
-  if (::geteuid() != 0) return std::nullopt;
-  try {
-    return serviceAccount(basePath);
-  } catch (const std::exception&) {
-    return std::nullopt;  // no Logs/: the check runs as the folder's owner
-  }
+  if (::geteuid() != 0 || platform::entryKindAt(basePath + "Logs") == platform::EntryKind::Missing) return std::nullopt;
+  return serviceAccount(basePath);
 }
 
 bool refuseUnlessOwner(const std::string& basePath) {
   if (platform::ownedByThisProcess(basePath)) return false;
-  std::cerr << "Refused: only the owner of " << basePath << " changes the executable there.\n";
+  platform::reportToSystem("Refused: only the owner of " + basePath + " changes the executable there.");
   return true;
 }
 
@@ -149,9 +166,9 @@ std::optional<platform::UniqueFd> lockStepFolder(const std::string& basePath) {
     platform::UniqueFd folder = platform::openFolder(basePath, "the executable's folder");
     platform::LockResult lock = platform::lockFolder(folder.get(), kStepLockWait);
     if (lock.locked) return folder;
-    std::cerr << "Error: another update step holds " << basePath << " (" << lock.reason << ").\n";
+    platform::reportToSystem("Error: another update step holds " + basePath + " (" + lock.reason + ").");
   } catch (const std::exception& e) {
-    std::cerr << "Error: " << e.what() << '\n';
+    platform::reportToSystem(std::string("Error: ") + e.what());
   }
   return std::nullopt;
 }
@@ -170,7 +187,9 @@ std::vector<std::string> runStopStepOnFiles(const std::string& exePath, const Se
     std::string pendingInode;
     try {
       pendingInode = platform::readFile(marker);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      // Unread, it cannot name this executable: it is dropped like another's.
+      lines.push_back(std::string("Erro ao ler a marca de atualização pendente! Erro: ") + e.what());
     }
     const bool forThisExecutable = pendingInode == inodeOf(exePath) + "\n";
     if (forThisExecutable && end.failed()) rollBack(exePath, stagedPath, end, lines);
@@ -186,8 +205,15 @@ int runUpdateStep(const std::string& exePath, const EnvironmentSettings& setting
   if (refuseUnlessOwner(basePath)) return 1;
   auto locked = lockStepFolder(basePath);
   if (!locked) return 1;
+  std::optional<platform::Account> serviceUser;
+  try {
+    serviceUser = serviceUserForChecks(basePath);
+  } catch (const std::exception& e) {
+    platform::reportToSystem(std::string("Error: ") + e.what());
+    return 1;
+  }
   ServiceEnd end{environment("SERVICE_RESULT"), environment("EXIT_CODE"), environment("EXIT_STATUS")};
-  return writeAsServiceUser(exePath, settings, runStopStepOnFiles(exePath, end, serviceUserForChecks(basePath)));
+  return writeAsServiceUser(exePath, settings, runStopStepOnFiles(exePath, end, serviceUser));
 }
 
 int runConfirmStep(const std::string& exePath, const EnvironmentSettings& settings) {
@@ -198,7 +224,8 @@ int runConfirmStep(const std::string& exePath, const EnvironmentSettings& settin
   const std::string marker = pendingMarkerOf(exePath);
   if (!isOwnRegularFile(marker)) return 0;
   if (::unlink(marker.c_str()) != 0) {
-    std::cerr << "Error: cannot remove " << marker << ": " << errnoText() << '\n';
+    const std::string why = errnoText();
+    platform::reportToSystem("Error: cannot remove " + marker + ": " + why);
     return 0;  // the next failed stop would roll back; the start itself succeeded
   }
   return writeAsServiceUser(exePath, settings, {"Nova versão do serviço confirmada: pronta no primeiro início"});

@@ -20,13 +20,23 @@ namespace {
 class ArchiveRemover {
  public:
   explicit ArchiveRemover(std::string path) : path_(std::move(path)) {}
-  ~ArchiveRemover() { platform::deleteFile(path_); }
+  ~ArchiveRemover() { platform::deleteFileBestEffort(path_); }
   ArchiveRemover(const ArchiveRemover&) = delete;
   ArchiveRemover& operator=(const ArchiveRemover&) = delete;
 
  private:
   std::string path_;
 };
+
+// Each library is copied on its own: one already beside the executable
+// stays as it is, and a copy that fails leaves the loader its own search
+// (provisioning answers only whether a source was found).
+void copyLibraryBestEffort(const std::string& source, const std::string& target) {
+  try {
+    platform::copyFileNoOverwrite(source, target);
+  } catch (const std::exception&) {
+  }
+}
 
 }  // namespace
 
@@ -53,7 +63,7 @@ bool downloadFile(const std::string& url, const std::string& path, const std::st
     // A failed transfer or write leaves success false.
   }
   file.reset();
-  if (!success) platform::deleteFile(path);
+  if (!success) platform::deleteFileBestEffort(path);
   return success;
 }
 
@@ -62,8 +72,8 @@ bool provideSSLLibraries(const ProvisioningSettings& settings) {
     const std::string& target = settings.executableFolder;
     for (const std::string& source : settings.installFolders) {
       if (!platform::fileExists(source + kCryptoLibraryFile)) continue;
-      platform::copyFileNoOverwrite(source + kCryptoLibraryFile, target + kCryptoLibraryFile);
-      platform::copyFileNoOverwrite(source + kSSLLibraryFile, target + kSSLLibraryFile);
+      copyLibraryBestEffort(source + kCryptoLibraryFile, target + kCryptoLibraryFile);
+      copyLibraryBestEffort(source + kSSLLibraryFile, target + kSSLLibraryFile);
       return true;
     }
 
@@ -76,7 +86,7 @@ bool provideSSLLibraries(const ProvisioningSettings& settings) {
         platform::reportToSystem("TLS libraries not provided: the folder name is not valid UTF-8: " + target);
       // The download cannot start; like any failed download it leaves no
       // archive behind.
-      platform::deleteFile(archive);
+      platform::deleteFileBestEffort(archive);
       return false;
     }
     if (!downloadFile(settings.archiveUrl(), archive, settings.updateSha256, settings.httpTimeout)) return false;

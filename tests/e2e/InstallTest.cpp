@@ -44,6 +44,29 @@ TEST(ServiceInstall, FailuresGoToStderrEvenWhenSilent) {
   EXPECT_NE(folder.logMessages().front(), "** SERVIÇO INSTALADO COM SUCESSO!");
 }
 
+// The success line cannot be written: the work is done all the same (exit
+// status 0), and the system report gives the line and why it was lost.
+TEST(ServiceInstall, SuccessLineLostOnStdoutIsReportedNotAFailure) {
+  ServiceFolder folder;
+  const std::string unit = folder.unitFolder() + "KorvatoZurivezazoro.service";
+  const struct {
+    const char* command;
+    const char* done;
+    bool unitThere;
+  } cases[] = {{"/install", "installed", true}, {"/uninstall", "uninstalled", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    RunResult r = folder.runTo("/dev/full", {c.command});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::filesystem::exists(unit), c.unitThere);
+    EXPECT_NE(r.err.find("KorvatoZurivezazoro: Service KorvatoZurivezazoro " + std::string(c.done) + " successfully ("),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("; the line was lost on the standard output (the standard output cannot be written: "
+                         "No space left on device)"),
+              std::string::npos) << r.err;
+  }
+}
+
 // systemd would refuse the unit of an executable whose path is not UTF-8:
 // the install says so and fails instead of reporting success.
 TEST(ServiceInstall, RefusesAnExecutablePathThatIsNotUtf8) {

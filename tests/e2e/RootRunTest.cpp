@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -36,6 +38,21 @@ class RootRun : public ::testing::Test {
   void giveToServiceUser(const std::string& relative) const {
     ASSERT_EQ(::lchown(folder.path(relative).c_str(), other, otherGroup), 0) << relative;
   }
+  // Runs the executable as "nobody" (the service's user of these tests).
+  RunResult runAsOther(const std::vector<std::string>& args) const {
+    testing_support::ChildOptions options;
+    options.setEnv = {{"LC_ALL", "C.UTF-8"}, {"ZURIVEZAZORO_UNIT_DIR", folder.unitFolder()}};
+    options.stderrPath = stepErr.path() + "err";
+    std::vector<std::string> argv{"/usr/sbin/runuser", "-u", "nobody", "--", folder.exe()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult result;
+    {
+      testing_support::ChildProcess child(argv, options);
+      result.exitCode = child.waitExit(kTimeout).value_or(-1);
+    }
+    result.err = testing_support::readBytes(options.stderrPath);
+    return result;
+  }
   uid_t ownerOf(const std::string& path) const {
     struct stat st{};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
@@ -43,6 +60,7 @@ class RootRun : public ::testing::Test {
   }
 
   ServiceFolder folder;
+  testing_support::TempDir stepErr;
   uid_t other = 0;
   gid_t otherGroup = 0;
 };
@@ -99,6 +117,15 @@ TEST_F(RootRun, RefusesWhatAnotherUserCouldChange) {
          fs::create_symlink(evilFolder + "/link", cfg);
        },
        [&] { fs::remove(cfg); fs::remove(evilFolder + "/link"); fs::rename(cfgSaved, cfg); }},
+      // What cannot be looked at cannot be trusted: only a missing name is fine.
+      {"config.xml through a folder link that loops", folder.path("loop"),
+       "cannot be checked: Too many levels of symbolic links",
+       [&] {
+         fs::rename(cfg, cfgSaved);
+         fs::create_symlink("loop", folder.path("loop"));
+         fs::create_symlink("loop/config.xml", cfg);
+       },
+       [&] { fs::remove(cfg); fs::remove(folder.path("loop")); fs::rename(cfgSaved, cfg); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +152,8 @@ TEST_F(RootRun, OperatorCommandsWorkAsTheServiceUser) {
   giveToServiceUser("demo.fdb");
 
   RunResult early = folder.run({"--check"});
+  EXPECT_TRUE(contains(early.err, "KorvatoZurivezazoro: The embedded database cannot be shared with other processes"))
+      << early.err;
   EXPECT_TRUE(contains(early.err, "--prepare-engine")) << early.err;
   EXPECT_FALSE(fs::exists(folder.path("firebird")));
 
@@ -277,6 +306,76 @@ TEST_F(RootRun, FailedFirstStartRollsBackConfirmedOneStays) {
   EXPECT_FALSE(fs::exists(folder.exe() + ".pending"));
   ASSERT_EQ(folder.run({"--apply-update"}, {{"SERVICE_RESULT", "exit-code"}}).exitCode, 0);
   EXPECT_TRUE(testing_support::readBytes(folder.exe()) == confirmed) << "a confirmed update stays";
+}
+
+// The unit's steps change the executable's folder: a user who does not own
+// it is refused on the system report, and nothing changes.
+TEST_F(RootRun, StepsOfAnotherUserThanTheFoldersOwnerAreRefused) {
+  testing_support::writeBytes(folder.exe() + ".pending", "1\n");
+  for (const char* step : {"--apply-update", "--confirm-update"}) {
+    SCOPED_TRACE(step);
+    RunResult r = runAsOther({step});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "KorvatoZurivezazoro: Refused: only the owner of " + folder.path() +
+                         " changes the executable there.\n");
+    EXPECT_TRUE(fs::exists(folder.exe() + ".pending"));
+  }
+}
+
+// A pending marker the stop step cannot read is said in the log before it is
+// dropped (unread, it cannot name this executable). Root reads any file, so
+// the step runs here as the folder's owner, another user, as in a folder
+// given to the service's user.
+TEST_F(RootRun, UnreadablePendingMarkerIsSaidBeforeItIsDropped) {
+  const std::string marker = folder.exe() + ".pending";
+  testing_support::writeBytes(marker, "1\n");
+  ::chmod(marker.c_str(), 0);
+  for (const std::string& path : {folder.path(), folder.path("Logs"), marker})
+    ASSERT_EQ(::lchown(path.c_str(), other, otherGroup), 0) << path;
+  RunResult step = runAsOther({"--apply-update"});
+  EXPECT_EQ(step.exitCode, 0) << step.err;
+  auto messages = folder.logMessages();
+  ASSERT_FALSE(messages.empty()) << step.err;
+  EXPECT_TRUE(messages[0].starts_with("Erro ao ler a marca de atualização pendente! Erro: ")) << messages[0];
+  EXPECT_TRUE(contains(messages[0], marker)) << messages[0];
+  EXPECT_TRUE(contains(messages[0], std::strerror(EACCES))) << messages[0];
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+// Root's stop step runs the staged file as the owner of Logs/. Something
+// else than a folder there names no such user: the step is refused before
+// it runs or moves anything, and says why.
+TEST_F(RootRun, StopStepRefusedWhenLogsIsNoFolder) {
+  testing_support::TempDir elsewhere;
+  const std::string logs = folder.path("Logs");
+  struct Case {
+    std::string name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"a link to another user's folder",
+       [&] {
+         fs::create_directory(elsewhere / "Logs");
+         ::chown((elsewhere / "Logs").c_str(), other, otherGroup);
+         fs::create_symlink(elsewhere / "Logs", logs);
+       }},
+      {"a file", [&] { testing_support::writeBytes(logs, ""); }},
+  };
+  const std::string staged = folder.path("zurivezazoro.new");
+  const std::string before = testing_support::readBytes(folder.exe());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(logs);
+    c.make();
+    testing_support::writeBytes(staged, before + "nova");
+    ::chmod(staged.c_str(), 0755);
+    RunResult r = folder.run({"--apply-update"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(contains(r.err, "KorvatoZurivezazoro: Error: " + logs + " is not a folder")) << r.err;
+    EXPECT_TRUE(testing_support::readBytes(staged) == before + "nova") << "the staged file stays";
+    EXPECT_TRUE(testing_support::readBytes(folder.exe()) == before) << "the executable is untouched";
+    EXPECT_FALSE(fs::exists(folder.exe() + ".pending"));
+  }
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "e2e/ServiceFolder.h"
 
@@ -163,6 +167,84 @@ TEST(StagedExecutable, InstallAndUninstallLeaveIt) {
     EXPECT_TRUE(testing_support::readBytes(folder.path("zurivezazoro.new")) == kNewVersion);
     EXPECT_TRUE(testing_support::readBytes(folder.exe()) == exeBefore);
   }
+}
+
+// A move the update cannot make is said in its log line, with the name it
+// could not give and why; the executable stays whole and where it was. Each
+// case stands a non-empty folder at the name the move needs.
+TEST(StagedExecutable, MovesThatFailSayWhichNameAndWhy) {
+  namespace fs = std::filesystem;
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;  // the step, or the service's own run
+    bool runs;                      // the staged file runs here (else it is refused)
+    std::string blocked;            // the name a folder stands at
+    std::function<std::vector<std::string>(const ServiceFolder&)> lines;  // the log's newest lines
+  };
+  const std::string isDirectory = std::strerror(EISDIR);
+  auto refusedLine = [&](const ServiceFolder& f) {
+    const std::string staged = f.path("zurivezazoro.new");
+    return std::vector<std::string>{"Nova versão do serviço recusada: \"" + staged +
+                                    "\" não é um executável ELF (ou está incompleto); não pôde ser posta de lado: " +
+                                    isDirectory};
+  };
+  const Case cases[] = {
+      {"refused file, its rejected name taken (stop step)", {"--apply-update"}, false, "zurivezazoro.new.rejected",
+       refusedLine},
+      {"refused file, its rejected name taken (service's own update)", {}, false, "zurivezazoro.new.rejected",
+       refusedLine},
+      {"accepted file, the previous executable's name taken", {"--apply-update"}, true, "zurivezazoro.old",
+       [&](const ServiceFolder& f) {
+         return std::vector<std::string>{"Serviço atualizado!",
+                                         "Erro ao tentar atualizar a versão do serviço! Erro: " + f.exe() +
+                                             ".old: " + isDirectory,
+                                         "Existe uma nova versão do serviço"};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceFolder folder;
+    const std::string before = testing_support::readBytes(folder.exe());
+    const std::string staged = c.runs ? newBuild(folder, "nova versão") : kNewVersion;
+    folder.writeFile("zurivezazoro.new", staged);
+    ::chmod(folder.path("zurivezazoro.new").c_str(), 0755);
+    fs::create_directory(folder.path(c.blocked));
+    folder.writeFile(c.blocked + "/x", "");
+
+    RunResult r = folder.run(c.args);
+    if (!c.args.empty()) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    const auto expected = c.lines(folder);
+    auto messages = folder.logMessages();
+    ASSERT_GE(messages.size(), expected.size());
+    messages.resize(expected.size());
+    EXPECT_EQ(messages, expected);
+    EXPECT_TRUE(testing_support::readBytes(folder.exe()) == before) << "the executable was changed";
+    EXPECT_TRUE(testing_support::readBytes(folder.path("zurivezazoro.new")) == staged) << "the staged file stays";
+    EXPECT_FALSE(fs::exists(folder.exe() + ".pending"));
+    EXPECT_FALSE(fs::exists(folder.path("updateAut.sh")));
+  }
+}
+
+// The previous executable cannot be put back after a failed first start:
+// the line names the name the failed one could not get, and why.
+TEST(StagedExecutable, RollBackThatCannotMoveSaysWhy) {
+  ServiceFolder folder;
+  const std::string good = testing_support::readBytes(folder.exe());
+  folder.writeFile("zurivezazoro.new", newBuild(folder, "falha no início"));
+  ::chmod(folder.path("zurivezazoro.new").c_str(), 0755);
+  ASSERT_EQ(folder.run({"--apply-update"}, {{"SERVICE_RESULT", "success"}}).exitCode, 0);
+  ASSERT_TRUE(std::filesystem::exists(folder.exe() + ".pending"));
+  const std::string rejected = folder.path("zurivezazoro.new.rejected");
+  std::filesystem::create_directory(rejected);
+  folder.writeFile("zurivezazoro.new.rejected/x", "");
+
+  RunResult r = folder.run({"--apply-update"}, {{"SERVICE_RESULT", "exit-code"}, {"EXIT_STATUS", "1"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(folder.logMessages().front(),
+            "Erro ao restaurar a versão anterior do serviço! Erro: " + rejected + ": " + std::strerror(EISDIR));
+  EXPECT_TRUE(testing_support::readBytes(folder.exe() + ".old") == good) << "the previous one is still kept";
 }
 
 TEST(StagedExecutable, NothingHappensWithoutOne) {

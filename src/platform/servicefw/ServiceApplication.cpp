@@ -1,12 +1,12 @@
 #include "platform/servicefw/ServiceApplication.h"
 
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include "platform/FileSystem.h"
+#include "platform/StandardOutput.h"
 #include "platform/SystemReport.h"
 #include "platform/servicefw/ControlSignals.h"
 #include "platform/servicefw/StatusNotifier.h"
@@ -26,9 +26,15 @@ std::string currentErrorText() {
   }
 }
 
-void printLine(const std::string& text) {
-  std::fputs((text + "\n").c_str(), stdout);
-  std::fflush(stdout);
+// The success line of an install or uninstall. The work is done when it is
+// written, so a lost line does not turn the exit status into a failure; the
+// system report says that it was done and that its line was lost.
+void printSuccessLine(const ServiceSettings& settings, const std::string& text) {
+  try {
+    platform::writeStandardOutput(text + "\n");
+  } catch (const platform::OutputLost& e) {
+    platform::reportToSystem(settings.name, text + "; the line was lost on the standard output (" + e.what() + ")");
+  }
 }
 
 // Runs `action`. An error that escapes it is reported under the service
@@ -159,16 +165,18 @@ int ServiceApplication::install(Service& service, bool silent) {
     return kExitFailure;
   }
   if (!silent)
-    printLine("Service " + settings_.name + " installed successfully (" + location.filePath + ")" +
-              (location.useSystemctl ? "" : "; not enabled through systemctl: systemd is not running or the unit "
-                                            "folder is not the system's"));
+    printSuccessLine(settings_, "Service " + settings_.name + " installed successfully (" + location.filePath + ")" +
+                                    (location.useSystemctl ? ""
+                                                           : "; not enabled through systemctl: systemd is not running "
+                                                             "or the unit folder is not the system's"));
   return kExitSuccess;
 }
 
 int ServiceApplication::uninstall(bool silent) {
   UnitLocation location = unitLocation(settings_);
   if (!runReporting(settings_, "Service removal failed: ", [&] { uninstallUnit(location); })) return kExitFailure;
-  if (!silent) printLine("Service " + settings_.name + " uninstalled successfully (" + location.filePath + ")");
+  if (!silent)
+    printSuccessLine(settings_, "Service " + settings_.name + " uninstalled successfully (" + location.filePath + ")");
   return kExitSuccess;
 }
 

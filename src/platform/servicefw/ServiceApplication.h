@@ -117,6 +117,9 @@ class ServiceApplication {
 
   // Acts on the switches in `args` (argv without argv[0]): install,
   // uninstall, or run the service until it ends. Returns the exit code.
+  // An install or uninstall says its success on stdout (unless SILENT); a
+  // line the standard output cannot take keeps exit code 0, since the work is
+  // done, and the system report gives the line with why it was lost.
   int run(Service& service, const std::vector<std::string>& args);
 
  private:

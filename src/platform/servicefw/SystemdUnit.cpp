@@ -61,7 +61,12 @@ std::string execWord(const std::string& path) { return "\"" + escapeSpecifiers(p
 void systemctl(const std::string& verb, const std::string& unitName) {
   std::vector<std::string> argv{"systemctl", "--quiet", verb};
   if (!unitName.empty()) argv.push_back(unitName);
-  int status = platform::runAndWait(argv);
+  int status = 0;
+  try {
+    status = platform::runAndWait(argv);
+  } catch (const std::system_error& e) {
+    throw InstallError("systemctl " + verb + (unitName.empty() ? "" : " " + unitName) + " failed: " + e.what());
+  }
   if (status != 0)
     throw InstallError("systemctl " + verb + (unitName.empty() ? "" : " " + unitName) + " failed" +
                        (status > 0 ? " (exit status " + std::to_string(status) + ")" : ""));
@@ -148,7 +153,7 @@ void installUnit(const UnitLocation& location, const std::string& text) {
     systemctl("daemon-reload", "");
     systemctl("enable", location.unitName);
   } catch (const InstallError&) {
-    platform::deleteFile(location.filePath);
+    platform::deleteFileBestEffort(location.filePath);
     try {
       systemctl("daemon-reload", "");
     } catch (const InstallError&) {
@@ -162,8 +167,11 @@ void uninstallUnit(const UnitLocation& location) {
   if (!platform::fileExists(location.filePath))
     throw InstallError("the service is not installed (" + location.filePath + " does not exist)");
   if (location.useSystemctl) systemctl("disable", location.unitName);
-  if (!platform::deleteFile(location.filePath))
-    throw InstallError("cannot remove " + location.filePath + ": " + std::strerror(errno));
+  try {
+    platform::removeFile(location.filePath);
+  } catch (const std::system_error& e) {
+    throw InstallError("cannot remove " + location.filePath + ": " + e.code().message());
+  }
   if (location.useSystemctl) systemctl("daemon-reload", "");
 }
 
