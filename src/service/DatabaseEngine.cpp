@@ -23,9 +23,14 @@ void chooseDatabaseEngine(const std::string& basePath) {
     fb::useSharedEmbeddedEngine(basePath + "firebird/", maker);
   } catch (const std::exception& e) {
     std::string report = std::string("The embedded database cannot be shared with other processes (") + e.what() + ")";
-    if (!maker)
-      report += "; the folder's owner makes the engine folder: as root, run " + platform::executablePath() +
-                " --prepare-engine";
+    if (!maker) {
+      std::string program = "zurivezazoro";  // the name the package puts on root's PATH
+      try {
+        program = platform::executablePath();
+      } catch (const std::exception&) {
+      }
+      report += "; the folder's owner makes the engine folder: as root, run " + program + " --prepare-engine";
+    }
     platform::reportToSystem(report + ". It opens for one process at a time.");
   }
 }

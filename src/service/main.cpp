@@ -39,7 +39,13 @@ int main(int argc, char** argv) {
   platform::setReportIdentity(kServiceName);
   // A root run first makes sure that nothing it will read or run can be
   // changed by another user (service/RootFooting.h).
-  const std::string exePath = platform::executablePath();
+  std::string exePath;
+  try {
+    exePath = platform::executablePath();
+  } catch (const std::exception& e) {
+    platform::reportToSystem(std::string("Error: ") + e.what());
+    return servicefw::kExitFailure;
+  }
   const std::string basePath = platform::folderOf(exePath);
   if (::geteuid() == 0) {
     if (auto refusal = rootFootingRefusal(exePath)) {
