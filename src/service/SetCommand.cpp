@@ -33,7 +33,7 @@ struct ReadBack {
 ReadBack readBack(TMyDB& db, const TExecBD& writer, const std::string& name) {
   ReadBack result;
   {
-    fb::Query query(&db.database);
+    fb::Query query(db.database);
     query.setSQL("select cbd_dsc, cbd_vlr, cbd_vlr_blb from " + writer.tabela + " where " + writer.montarWhere());
     for (const TCampoBD& field : writer.campos)
       if (field.chave) query.setParam(field.getNomeParametro(), field.valor);
@@ -111,8 +111,7 @@ int runSetCommand(TMyDB& db, TConfigDB& settings, const std::string& name, const
   // sees it now.
   ReadBack read;
   try {
-    TMyDB fresh(db.database.connectionString(), "", "", global->basePath);
-    fresh.database.setParams(db.database.params());
+    TMyDB fresh(db.database.settings(), global->basePath);
     read = readBack(fresh, *writer, name);
   } catch (const std::exception& e) {
     err << "FAILED: " << name << " was committed but cannot be read back: " << e.what() << '\n';

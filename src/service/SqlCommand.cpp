@@ -1,11 +1,13 @@
 #include "service/SqlCommand.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <ostream>
 
 #include "platform/StandardOutput.h"
 #include "platform/firebird/Database.h"
+#include "platform/firebird/ParamScanner.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
@@ -29,10 +31,8 @@ namespace {
 // The statement's distinct parameter names, in order of first appearance,
 // each with its colon; empty when it has none.
 std::string namedParameters(const std::string& statement) {
-  fb::Query named;  // scans the names as a query with parameters would
-  named.setSQL(statement);
   std::string text;
-  for (const std::string& name : named.paramNames()) text += (text.empty() ? ":" : ", :") + name;
+  for (const std::string& name : fb::distinctParameterNames(statement)) text += (text.empty() ? ":" : ", :") + name;
   return text;
 }
 
@@ -60,10 +60,11 @@ void spoolTable(fb::Query& query, platform::OutputSpool& spool) {
 constexpr int kStatementLockWait = 20;
 
 void waitForLocks(fb::Database& database) {
-  fb::Transaction* transaction = database.defaultTransaction();
-  if (!transaction) return;
-  if (transaction->inTransaction()) transaction->commit();  // only the start's reads are in it
-  transaction->setParams(fb::withLockWait(transaction->params(), kStatementLockWait));
+  fb::Transaction& transaction = database.defaultTransaction();
+  if (transaction.inTransaction()) transaction.commit();  // only the start's reads are in it
+  fb::TransactionOptions options = transaction.options();
+  options.lockWait = fb::LockWait::upTo(std::chrono::seconds(kStatementLockWait));
+  transaction.setOptions(options);
 }
 
 int run(fb::Database& database, const std::string& statement, const std::string& spoolFolder, std::ostream& err) {
@@ -71,7 +72,7 @@ int run(fb::Database& database, const std::string& statement, const std::string&
   // The text goes to the server as it is: colons inside EXECUTE BLOCK are
   // its own variables. Where the server refuses a text that has named
   // parameters, they are the reason.
-  fb::Query query(&database);
+  fb::Query query(database);
   query.setParamCheck(false);
   query.setSQL(statement);
   try {
@@ -99,8 +100,8 @@ int run(fb::Database& database, const std::string& statement, const std::string&
   } else {
     query.execute();
   }
-  fb::Transaction* transaction = database.defaultTransaction();
-  if (transaction && transaction->inTransaction()) transaction->commit();
+  fb::Transaction& transaction = database.defaultTransaction();
+  if (transaction.inTransaction()) transaction.commit();
   try {
     if (table)
       table->copyToStandardOutput();
