@@ -244,7 +244,9 @@ TEST_F(PesquisaBDTest, WithoutADatabaseTheOpenStepFails) {
   TPesquisaBD semBanco;
   semBanco.sql = "select 1 from rdb$database";
   EXPECT_THROW(semBanco.executar(), std::exception);
-  EXPECT_EQ(entriesStartingWith(context.serviceLog(), "TPesquisaBD.executar() -> Erro: "), 1);
+  std::string log = context.serviceLog();
+  EXPECT_EQ(entries(log, "TPesquisaBD.executar() -> Erro: The query has no database"), 1) << log;
+  EXPECT_EQ(entriesStartingWith(log, "Foi encontrado"), 0);  // setting a free text cannot fail
 }
 
 }  // namespace
