@@ -27,9 +27,7 @@ class ScratchDb {
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = tmpl + "/";
     std::filesystem::create_directory(folder_ + "Logs");
-    fb::Database db;
-    db.setConnectionString(path());
-    db.setParams({"user_name=SYSDBA"});
+    fb::Database db(path(), {"user_name=SYSDBA"});
     db.createDatabase();
   }
   ~ScratchDb() {

@@ -50,7 +50,7 @@ double salvarPhase(TMyDB& db, const std::string& table, int rows, const std::str
 double rawInsert(Firebird::IAttachment* att, const std::string& table, int rows, bool commitEach) {
   fb::Status st;
   // The connection's own transaction kind: read committed, record version, no wait.
-  std::vector<unsigned char> tpb = fb::transactionParameterBlock({"read_committed", "rec_version", "nowait"});
+  std::vector<unsigned char> tpb = fb::transactionParameterBlock(fb::TransactionOptions{});
   auto start = [&] { return fb::TransactionHandle(att->startTransaction(&st, tpb.size(), tpb.data())); };
   fb::TransactionHandle tra = start();
   std::string sql = "insert into " + table + " (id, nome, valor) values (?, ?, ?)";
@@ -92,7 +92,7 @@ double rawInsert(Firebird::IAttachment* att, const std::string& table, int rows,
 // in one transaction committed at the end.
 double rawProbeWrite(Firebird::IAttachment* att, const std::string& table, int rows, bool update) {
   fb::Status st;
-  std::vector<unsigned char> tpb = fb::transactionParameterBlock({"read_committed", "rec_version", "nowait"});
+  std::vector<unsigned char> tpb = fb::transactionParameterBlock(fb::TransactionOptions{});
   fb::TransactionHandle tra(att->startTransaction(&st, tpb.size(), tpb.data()));
   auto prepare = [&](const std::string& sql) {
     return fb::StatementHandle(

@@ -37,12 +37,9 @@ std::string noteOf(int n) { return "observação do registro " + std::to_string(
 // Creates and fills the table with texts of that character set; answers the
 // raw size of the data in bytes.
 size_t fill(const std::string& path, const std::string& table, const std::string& charset) {
-  fb::Database db;
-  fb::Transaction tr;
-  db.setConnectionString(path);
-  db.setParams({"user_name=SYSDBA"});
-  db.setDefaultTransaction(&tr);
-  fb::Query q(&db);
+  fb::Database db(path, {"user_name=SYSDBA"});
+  fb::Transaction& tr = db.defaultTransaction();
+  fb::Query q(db);
   q.setSQL("create table " + table + " (i integer, g bigint, d double precision, v varchar(100) character set " +
            charset + ", ts timestamp, tb blob sub_type text character set " + charset + ")");
   q.execute();
@@ -76,7 +73,7 @@ int64_t floorFetch(const std::string& path, const std::string& select) {
   fb::AttachmentHandle att = bench::rawAttach(path, charset().c_str());
   fb::Status st;
   // The connection's own transaction kind: read committed, record version, no wait.
-  std::vector<unsigned char> tpb = fb::transactionParameterBlock({"read_committed", "rec_version", "nowait"});
+  std::vector<unsigned char> tpb = fb::transactionParameterBlock(fb::TransactionOptions{});
   fb::TransactionHandle tra(att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
   fb::StatementHandle stmt(att->prepare(&st, tra.get(), 0, select.c_str(), SQL_DIALECT_V6,
                                         Firebird::IStatement::PREPARE_PREFETCH_METADATA));
@@ -152,7 +149,7 @@ int main() {
     // SelectSQL costs before it stores anything.
     for (int run = 0; run < 3; ++run)
       readBest = std::min(readBest, bench::seconds([&] {
-        fb::Query q(&myDB.database);
+        fb::Query q(myDB.database);
         q.setSQL(kSelect);
         int64_t nulls = 0;
         for (q.open(); !q.eof(); q.next())

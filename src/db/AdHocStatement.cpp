@@ -1,6 +1,7 @@
 #include "db/AdHocStatement.h"
 
 #include "db/UMyDB.h"
+#include "platform/firebird/ParamScanner.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
 
@@ -14,18 +15,16 @@ namespace {
 
 // The statement's named parameters as a query with parameters would scan
 // them; empty when it has none.
-std::vector<std::string> namedParameters(const std::string& text) {
-  fb::Query named;
-  named.setSQL(text);
-  return named.paramNames();
-}
+std::vector<std::string> namedParameters(const std::string& text) { return fb::distinctParameterNames(text); }
 
 }  // namespace
 
 AdHocStatement::AdHocStatement(TMyDB& db, const std::string& text, std::chrono::seconds lockWait)
-    : db_(db), ownParams_(db.transaction.params()), query_(std::make_unique<fb::Query>(&db.database)) {
+    : db_(db), ownOptions_(db.transaction.options()), query_(std::make_unique<fb::Query>(db.database)) {
   if (db_.transaction.inTransaction()) db_.transaction.commit();
-  db_.transaction.setParams(fb::withLockWait(ownParams_, static_cast<int>(lockWait.count())));
+  fb::TransactionOptions waiting = ownOptions_;
+  waiting.lockWait = fb::LockWait::upTo(lockWait);
+  db_.transaction.setOptions(std::move(waiting));
   query_->setParamCheck(false);
   query_->setSQL(text);
   try {
@@ -58,7 +57,7 @@ void AdHocStatement::release() noexcept {
   } catch (...) {
     // The attachment is gone: so is the transaction and its work.
   }
-  db_.transaction.setParams(ownParams_);
+  db_.transaction.setOptions(ownOptions_);
 }
 
 bool AdHocStatement::yieldsRows() const { return query_->yieldsRows(); }

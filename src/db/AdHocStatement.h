@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/firebird/Transaction.h"
+
 class TMyDB;
 namespace fb {
 class Query;
@@ -71,6 +73,6 @@ class AdHocStatement {
   void release() noexcept;
 
   TMyDB& db_;
-  std::vector<std::string> ownParams_;
+  fb::TransactionOptions ownOptions_;  // the connection's, given back at the end
   std::unique_ptr<fb::Query> query_;
 };

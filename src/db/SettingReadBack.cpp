@@ -10,7 +10,7 @@
 SettingReadBack readSettingBack(TMyDB& db, const TExecBD& writer, const std::string& name) {
   SettingReadBack result;
   {
-    fb::Query query(&db.database);
+    fb::Query query(db.database);
     query.setSQL("select cbd_dsc, cbd_vlr, cbd_vlr_blb from " + writer.tabela + " where " + writer.montarWhere());
     for (const TCampoBD& field : writer.campos)
       if (field.chave) query.setParam(field.getNomeParametro(), field.valor);
@@ -24,7 +24,6 @@ SettingReadBack readSettingBack(TMyDB& db, const TExecBD& writer, const std::str
 
 SettingReadBack readSettingBackAnew(const TMyDB& db, const TExecBD& writer, const std::string& name,
                                     const std::string& basePath) {
-  TMyDB fresh(db.database.connectionString(), "", "", basePath);
-  fresh.database.setParams(db.database.params());
+  TMyDB fresh(db.database.settings(), basePath);
   return readSettingBack(fresh, writer, name);
 }

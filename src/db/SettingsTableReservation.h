@@ -10,13 +10,10 @@
 // A reservation is taken when a transaction starts, so work pending on the
 // connection's transaction is committed first (the writer's commit would
 // have committed it too). The guard ends with a rollback of whatever was not
-// committed, and the transaction keeps its own parameters again.
+// committed, and the transaction keeps its own options again.
 #include <string>
-#include <vector>
 
-namespace fb {
-class Transaction;
-}
+#include "platform/firebird/Transaction.h"
 
 inline constexpr int kSettingsLockTimeoutSeconds = 20;
 
@@ -38,11 +35,11 @@ class SettingsTableReservation {
   SettingsTableReservation(const SettingsTableReservation&) = delete;
   SettingsTableReservation& operator=(const SettingsTableReservation&) = delete;
 
-  // The transaction parameters that reserve the table, from the
-  // connection's own (nowait becomes a bounded wait).
-  static std::vector<std::string> reservingParams(const std::vector<std::string>& own);
+  // The transaction options that reserve the table, from the connection's
+  // own (nowait becomes a bounded wait).
+  static fb::TransactionOptions reservingOptions(const fb::TransactionOptions& own);
 
  private:
   fb::Transaction& transaction_;
-  std::vector<std::string> own_;
+  fb::TransactionOptions own_;
 };

@@ -37,7 +37,7 @@ std::string wayOut(const fb::Error& e, const TMyDB& db) {
 std::string unreadableSetting(TMyDB& db) {
   std::vector<std::string> names;
   try {
-    fb::Query query(&db.database);
+    fb::Query query(db.database);
     query.setSQL("select cbd_dsc from cbd_configuracoesBD");
     for (query.open(); !query.eof(); query.next()) names.push_back(query.field(0).asText());
   } catch (const fb::Error& e) {
@@ -46,7 +46,7 @@ std::string unreadableSetting(TMyDB& db) {
   }
   for (const std::string& name : names) {
     try {
-      fb::Query query(&db.database);
+      fb::Query query(db.database);
       query.setSQL("select cbd_vlr, cbd_vlr_blb from cbd_configuracoesBD where cbd_dsc = :cbd_dsc");
       query.setParam("cbd_dsc", fb::Variant(name));
       for (query.open(); !query.eof(); query.next())

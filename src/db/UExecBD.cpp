@@ -23,8 +23,15 @@ void eraseAll(std::string& text, const std::string& what) {
 }
 
 void commitIfActive(fb::Query& query) {
-  fb::Transaction* t = query.transaction();
-  if (t && t->inTransaction()) t->commit();
+  fb::Transaction& t = query.transaction();
+  if (t.inTransaction()) t.commit();
+}
+
+// The statement of `text` on the writer's database; without a database the
+// writer's first use fails.
+fb::StatementCache::Lease leaseOn(fb::Database* database, const std::string& text) {
+  if (!database) throw fb::Error("The query has no database");
+  return fb::leaseStatement(*database, text);
 }
 
 }  // namespace
@@ -105,7 +112,7 @@ bool TExecBD::salvar(bool commit) {
       // Both statements come prepared from the connection when their texts
       // ran before; a failed one is freed there, and the next call prepares
       // it anew.
-      fb::StatementCache::Lease probe = fb::leaseStatement(database, montarConsulta());
+      fb::StatementCache::Lease probe = leaseOn(database, montarConsulta());
       if (!probe->prepared()) probe->prepare();
       for (const TCampoBD& c : campos)
         if (c.chave) probe->setParam(c.getNomeParametro(), c.valor);
@@ -113,7 +120,7 @@ bool TExecBD::salvar(bool commit) {
       inserir = probe->recordCount() == 0;
       probe->close();
     }
-    fb::StatementCache::Lease lease = fb::leaseStatement(database, inserir ? montarInsert() : montarUpdate());
+    fb::StatementCache::Lease lease = leaseOn(database, inserir ? montarInsert() : montarUpdate());
     fb::Query& write = *lease;
     try {
       if (!write.prepared()) write.prepare();
@@ -156,7 +163,7 @@ bool TExecBD::salvar(bool commit) {
 bool TExecBD::executar(bool commit) {
   erro.clear();
   try {
-    fb::StatementCache::Lease query = fb::leaseStatement(database, sql);
+    fb::StatementCache::Lease query = leaseOn(database, sql);
     query->execute();
     if (commit) commitIfActive(*query);
     return true;

@@ -40,25 +40,37 @@ std::string clientSettingsNote(const fb::Error& error, const DatabaseClientSetti
   return "";
 }
 
+// The database's settings: the user and the password, then the connection's
+// character set (texts travel in the laboratory's code page and are UTF-8
+// inside the program) and a server connection's own client settings, so that
+// a hardened firebird.conf of this machine does not decide them.
+fb::ConnectionSettings connectionSettings(const std::string& connectionString, const std::string& user,
+                                          const std::string& password, const std::string& charset,
+                                          const DatabaseClientSettings& client) {
+  return {connectionString,
+          {"user_name=" + user, "password=" + password, "lc_ctype=" + charset,
+           "config=AuthClient = " + client.authClient, "config=WireCrypt = " + client.wireCrypt},
+          [client](const fb::Error& e) { return clientSettingsNote(e, client); }};
+}
+
 }  // namespace
 
 TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const std::string& password,
              const std::string& basePath, const std::string& charset, const DatabaseClientSettings& client)
-    : log(basePath + "Logs/myDB.txt", 300000) {
+    : TMyDB(connectionSettings(connectionString, user, password, charset, client), basePath) {}
+
+TMyDB::TMyDB(fb::ConnectionSettings settings, const std::string& basePath)
+    : log(basePath + "Logs/myDB.txt", 300000),
+      database(std::move(settings)),
+      transaction(database.defaultTransaction()),
+      transaction2(database, transaction.options()),
+      info(database),
+      query(database) {
+  // Settings the client library cannot take are refused here, in the
+  // connection's log, and again by every attach: the connection is returned
+  // all the same, and its operations fail as ordinary errors.
   try {
-    database.setDefaultTransaction(&transaction);
-    transaction.setParams({"read_committed", "rec_version", "nowait"});
-    transaction2.setParams(transaction.params());
-    info.setDatabase(&database);
-    database.setConnectionString(connectionString);
-    // The connection's character set comes on top of the two lines: texts
-    // travel in the laboratory's code page and are UTF-8 inside the program.
-    // So do a server connection's own client settings, so that a hardened
-    // firebird.conf of this machine does not decide them.
-    database.setParams({"user_name=" + user, "password=" + password, "lc_ctype=" + charset,
-                        "config=AuthClient = " + client.authClient, "config=WireCrypt = " + client.wireCrypt});
-    database.setAttachFailureNote([client](const fb::Error& e) { return clientSettingsNote(e, client); });
-    query.setDatabase(&database);
+    database.checkSettings();
   } catch (const std::exception& e) {
     log.write(std::string("TMyDB.create() -> Erro: ") + e.what());
   }

@@ -5,8 +5,8 @@
 // log, Logs/myDB.txt in the folder its creator names (limit 300000 bytes).
 //
 // Created closed; every query opens the database on first use. Its
-// transaction is read-committed, record-version, no-wait, and only writers
-// asked to commit ever commit it.
+// transaction is read-committed, record-version, no-wait (the default
+// fb::TransactionOptions), and only writers asked to commit ever commit it.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -32,6 +32,10 @@ class TMyDB {
   TMyDB(const std::string& connectionString, const std::string& user, const std::string& password,
         const std::string& basePath, const std::string& charset = kDefaultDatabaseCharset,
         const DatabaseClientSettings& client = {});
+  // A connection with the settings of another (db.database.settings()): the
+  // same database, user and client settings, through an attachment and a
+  // transaction of its own.
+  TMyDB(fb::ConnectionSettings settings, const std::string& basePath);
   ~TMyDB();
   TMyDB(const TMyDB&) = delete;
   TMyDB& operator=(const TMyDB&) = delete;
@@ -60,8 +64,11 @@ class TMyDB {
 
   TLog log;
   fb::Database database;
-  fb::Transaction transaction;
-  fb::Transaction transaction2;  // same parameters; bound to nothing
+  fb::Transaction& transaction;  // the database's default transaction
+  // The connection's make-up, as documented for it, holds a second
+  // transaction with the same options and an information object on the
+  // database; no operation uses either.
+  fb::Transaction transaction2;
   fb::DatabaseInfo info;
   fb::Query query;  // used by SelectSQL only
 };

@@ -1,11 +1,10 @@
 #include "db/UPesquisaBD.h"
 
-#include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "config/ProcessLog.h"
 #include "platform/TextCase.h"
-#include "platform/firebird/Provider.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/StatementCache.h"
 
@@ -55,13 +54,6 @@ std::vector<std::string> dividirPorPonto(const std::string& text) {
     }
   }
   return tokens;
-}
-
-std::string nomeProvedor(const platform::LocalDateTime& t) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "dspAux%02d%02d%04d%02d%02d%02d%03d", t.day, t.month, t.year, t.hour, t.minute,
-                t.second, t.millisecond);
-  return buf;
 }
 
 std::string TCondicaoBD::getNomeParametro() const {
@@ -134,51 +126,53 @@ std::string TPesquisaBD::montarSQL() const {
 
 bool TPesquisaBD::executar() {
   // The query of the statement's text comes from the connection, prepared
-  // when the text ran before; until the text is known, a query without one.
-  fb::StatementCache::Lease lease = fb::leaseStatement(database, "");
+  // when the text ran before. Without a connection there is none, and the
+  // first use of the statement fails for want of one.
+  std::optional<fb::StatementCache::Lease> lease;
+  std::string text;  // the statement, as a query holds it, for the search error
+  auto query = [&]() -> fb::Query& {
+    if (!lease) throw fb::Error("The query has no database");
+    return **lease;
+  };
 
   // Statement step: its errors are reported and the open step still runs.
   try {
-    if (!sql.empty()) {
-      lease = fb::leaseStatement(database, sql);
-    } else {
-      lease = fb::leaseStatement(database, montarSQL());
-      fb::Query& query = *lease;
-      if (!condicoes.empty()) {
-        if (!query.prepared()) query.prepare();
-        for (const TCondicaoBD& c : condicoes) {
-          if (!c.expressao.empty()) continue;
-          if (c.isIn()) {
-            for (size_t k = 0; k < c.contagemIn(); ++k) query.setParam(c.nomeElementoIn(k), c.elementoIn(k));
-            continue;
-          }
-          query.setParam(c.getNomeParametro() + "1", c.valor1);
-          if (c.isBetween()) query.setParam(c.getNomeParametro() + "2", c.valor2);
+    std::string statement = sql.empty() ? montarSQL() : sql;
+    text = fb::sqlLines(statement);
+    if (database) lease.emplace(fb::leaseStatement(*database, statement));
+    if (sql.empty() && !condicoes.empty()) {
+      fb::Query& q = query();
+      if (!q.prepared()) q.prepare();
+      for (const TCondicaoBD& c : condicoes) {
+        if (!c.expressao.empty()) continue;
+        if (c.isIn()) {
+          for (size_t k = 0; k < c.contagemIn(); ++k) q.setParam(c.nomeElementoIn(k), c.elementoIn(k));
+          continue;
         }
+        q.setParam(c.getNomeParametro() + "1", c.valor1);
+        if (c.isBetween()) q.setParam(c.getNomeParametro() + "2", c.valor2);
       }
     }
   } catch (const std::exception& e) {
-    lease.discard();
-    writeLog("Foi encontrado um erro durante a pesquisa.\rSQL: " + lease->sql() + "\rErro: " + e.what());
+    if (lease) lease->discard();
+    writeLog("Foi encontrado um erro durante a pesquisa.\rSQL: " + text + "\rErro: " + e.what());
   }
 
-  fb::Query& query = *lease;
-  {
-    std::string nome = nomeProvedor(platform::localNow());
-    fb::Provider provider(nome, query);
-    resultado.setProviderName(nome);  // open() drops the rows of an earlier run
-    try {
-      resultado.open();
-    } catch (const std::exception& e) {
-      lease.discard();
-      writeLog(std::string("TPesquisaBD.executar() -> Erro: ") + e.what());
-    }
+  // Open step: the rows go straight from the query into `resultado`, which
+  // drops those of an earlier run first.
+  try {
+    resultado.open(query());
+  } catch (const std::exception& e) {
+    if (lease) lease->discard();
+    writeLog(std::string("TPesquisaBD.executar() -> Erro: ") + e.what());
   }
 
   if (!resultado.active()) {
-    resultado.copyFieldDefs(query);
+    // An empty result with the statement's columns; without any (the
+    // statement never compiled) this fails, and the error leaves.
+    resultado.setFieldDefs(lease ? (*lease)->fieldDefs() : std::vector<fb::FieldDef>{});
     resultado.createDataSet();
   }
-  query.close();
+  if (lease) (*lease)->close();
   return true;
 }

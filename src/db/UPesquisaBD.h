@@ -10,15 +10,14 @@
 // `campo in (:B1_1, :B1_2, ...)`, one parameter per element, and executar
 // binds element k to B1_k. Values are never written into the text.
 //
-// Failures are written to the service log and executar goes on; only a
-// provider-name clash and an empty result without columns (the statement
-// never compiled) leave it as exceptions.
+// Failures are written to the service log and executar goes on; only an
+// empty result without columns (the statement never compiled) leaves it as
+// an exception. The rows go from the query straight into `resultado`.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/MemDataset.h"
 #include "platform/firebird/Variant.h"
@@ -86,6 +85,3 @@ class TPesquisaBD {
 // token opened by a double quote runs to the closing one ("" inside is one
 // quote), a dot at the very end adds an empty token, a NUL ends the text.
 std::vector<std::string> dividirPorPonto(const std::string& text);
-
-// "dspAux" followed by ddmmyyyyhhnnsszzz of the given moment.
-std::string nomeProvedor(const platform::LocalDateTime& moment);

@@ -45,20 +45,20 @@ TEST_F(AdHocStatementTest, RowsComeAsTextsWithNullAsEmpty) {
 // Only a commit keeps the work; the connection's own transaction terms
 // (no wait for locks) come back once the statement has ended, committed or not.
 TEST_F(AdHocStatementTest, WorkNotCommittedIsRolledBackAndTheConnectionKeepsItsTerms) {
-  const std::vector<std::string> own = myDB.transaction.params();
+  const fb::TransactionOptions own = myDB.transaction.options();
   {
     AdHocStatement statement(myDB, "insert into t values (3, 'três')", kWait);
     EXPECT_FALSE(statement.yieldsRows());
     statement.execute();
   }
-  EXPECT_EQ(myDB.transaction.params(), own);
+  EXPECT_EQ(myDB.transaction.options(), own);
   EXPECT_EQ(count("id = 3"), 0);
   {
     AdHocStatement statement(myDB, "insert into t values (4, 'quatro')", kWait);
     statement.execute();
     statement.commit();
   }
-  EXPECT_EQ(myDB.transaction.params(), own);
+  EXPECT_EQ(myDB.transaction.options(), own);
   EXPECT_EQ(count("id = 4"), 1);
 }
 
@@ -77,7 +77,7 @@ TEST_F(AdHocStatementTest, RefusalsSayTheirReason) {
       {"set transaction", true, {}},
       {"select * from t where id = :id or nome = :nome or id = :id", false, {"id", "nome"}},
   };
-  const std::vector<std::string> own = myDB.transaction.params();
+  const fb::TransactionOptions own = myDB.transaction.options();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     try {
@@ -88,7 +88,7 @@ TEST_F(AdHocStatementTest, RefusalsSayTheirReason) {
     } catch (const StatementHasNamedParameters& e) {
       EXPECT_EQ(e.names(), c.names);
     }
-    EXPECT_EQ(myDB.transaction.params(), own);
+    EXPECT_EQ(myDB.transaction.options(), own);
   }
   AdHocStatement block(myDB,
                        "execute block returns (n integer) as declare x integer = 2; begin n = :x; suspend; end",
@@ -105,7 +105,7 @@ TEST_F(AdHocStatementTest, RefusalsSayTheirReason) {
 TEST_F(AdHocStatementTest, WaitsForALockAnotherConnectionHolds) {
   TMyDB other{db.connectionString(), "SYSDBA", "", context.basePath()};
   auto holdRow = [&] {
-    fb::Query update(&other.database);
+    fb::Query update(other.database);
     update.setSQL("update t set nome = 'outro' where id = 1");
     update.execute();  // left uncommitted: the row stays locked
   };

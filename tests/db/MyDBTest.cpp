@@ -38,8 +38,10 @@ class MyDBTest : public ::testing::Test {
 TEST_F(MyDBTest, CreationConnectsNothingAndWritesNothing) {
   EXPECT_FALSE(myDB.database.connected());
   EXPECT_EQ(myDB.log.fileName, context.basePath() + "Logs/myDB.txt");
-  EXPECT_EQ(myDB.transaction.params(), (std::vector<std::string>{"read_committed", "rec_version", "nowait"}));
-  EXPECT_EQ(myDB.transaction2.params(), myDB.transaction.params());
+  EXPECT_EQ(&myDB.transaction, &myDB.database.defaultTransaction());
+  EXPECT_EQ(myDB.transaction.options(), fb::TransactionOptions{});  // read committed, record versions, no wait
+  EXPECT_EQ(myDB.transaction2.options(), myDB.transaction.options());
+  EXPECT_EQ(&myDB.query.database(), &myDB.database);
   TMyDB fromContext(db.connectionString(), "SYSDBA", "", context.basePath());
   EXPECT_EQ(fromContext.log.fileName, context.basePath() + "Logs/myDB.txt");
   EXPECT_EQ(context.connectionLog(), "");
@@ -97,9 +99,23 @@ TEST_F(MyDBTest, RunSendsSelectsThroughABuilder) {
 TEST_F(MyDBTest, RunSendsEverythingElseThroughACommittingWriter) {
   EXPECT_EQ(myDB.run("insert into t (id) values (10)"), nullptr);
   EXPECT_EQ(db.count("t"), 4);
+  EXPECT_EQ(context.serviceLog(), "");
+  EXPECT_EQ(context.connectionLog(), "");
+}
+
+// Only a text that begins with SELECT brings rows back: a query that begins
+// otherwise runs through the writer, and its rows are dropped unseen.
+TEST_F(MyDBTest, RunDropsTheRowsOfAQueryNotBeginningWithSelect) {
   for (std::string sql : {"with x as (select id from t) select id from x", "-- note\nselect id from t",
                           "/* c */ select 1 from rdb$database"})
     EXPECT_EQ(myDB.run(sql), nullptr) << sql;
+  EXPECT_EQ(context.serviceLog(), "");
+  EXPECT_EQ(context.connectionLog(), "");
+}
+
+// The writer of run has no log: a statement the server refuses answers none,
+// as a success does, and no log says why.
+TEST_F(MyDBTest, RunOfARefusedStatementAnswersNoneAndLogsNothing) {
   EXPECT_EQ(myDB.run("update t set missing_column = 1"), nullptr);
   EXPECT_EQ(context.serviceLog(), "");
   EXPECT_EQ(context.connectionLog(), "");
@@ -114,19 +130,26 @@ std::string afterTimestamp(const std::string& bytes) {
   return bytes.size() > 19 ? bytes.substr(19) : "";
 }
 
-// A password with a NUL byte cannot reach the client library whole, so
-// setting the connection's parameters fails: the set-up stops there, the
-// connection's own log gets the line, and the object is returned all the same.
+// A password with a NUL byte cannot reach the client library whole: the
+// connection's own log gets the line, and the object is returned all the
+// same. Its operations then fail as ordinary errors, for the same reason.
 TEST_F(MyDBTest, ACreationFailureIsWrittenToTheConnectionLog) {
   testing_support::LocaleScope brazilian("pt_BR.UTF-8");
   TMyDB broken(db.connectionString(), "SYSDBA", std::string("se\0nha", 6), context.basePath());
+  const std::string refused = "The database parameter password contains a NUL byte";
   EXPECT_EQ(afterTimestamp(testing_support::readBytes(broken.log.fileName)),
-            "\tTMyDB.create() -> Erro: The database parameter password contains a NUL byte\r\n");
+            "\tTMyDB.create() -> Erro: " + refused + "\r\n");
   EXPECT_EQ(context.serviceLog(), "");
-  EXPECT_EQ(broken.database.connectionString(), db.connectionString());  // set before the failing step
-  EXPECT_TRUE(broken.database.params().empty());
-  EXPECT_EQ(broken.query.database(), nullptr);  // bound after it
-  EXPECT_THROW(broken.SelectSQL("select 1 from rdb$database"), fb::Error);
+  EXPECT_EQ(broken.database.settings().connectionString, db.connectionString());
+  try {
+    broken.SelectSQL("select 1 from rdb$database");
+    ADD_FAILURE() << "SelectSQL ran";
+  } catch (const fb::Error& e) {
+    EXPECT_EQ(e.what(), refused);
+  }
+  EXPECT_FALSE(broken.isOK());
+  EXPECT_EQ(entries(context.serviceLog(), "TMyDB.isOK() -> Erro: " + refused), 1);
+  EXPECT_FALSE(broken.database.connected());
 }
 
 // Adds a row to table W (id integer, arr integer[3]) whose array holds

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <thread>
 
 #include "db/UPesquisaBD.h"
 #include "platform/firebird/Transaction.h"
@@ -120,11 +120,6 @@ TEST(Condicao, ParameterBaseFromTheDottedColumn) {
   }
 }
 
-TEST(Provedor, NameIsDspAuxAndTheMomentToTheMillisecond) {
-  EXPECT_EQ(nomeProvedor({2024, 2, 1, 9, 5, 3, 7}), "dspAux01022024090503007");
-  EXPECT_EQ(nomeProvedor({1999, 12, 31, 23, 59, 59, 999}), "dspAux31121999235959999");
-}
-
 class PesquisaBDTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,19 +157,44 @@ TEST_F(PesquisaBDTest, BuiltStatementBindsEveryConditionForm) {
   EXPECT_EQ(context.serviceLog(), "");
 }
 
-TEST_F(PesquisaBDTest, FreeTextRunsUnchangedAndTheResultComesThroughANamedProvider) {
+TEST_F(PesquisaBDTest, FreeTextRunsUnchangedAndASecondRunKeepsOnlyItsRows) {
   p.sql = "select id from pessoa where id = 2";
   p.campos = {"no such column"};
   p.tabelas = "no_such_table";
-  auto before = platform::localNow();
   EXPECT_TRUE(p.executar());
   EXPECT_EQ(ids(), std::vector<int64_t>{2});
-  EXPECT_TRUE(std::regex_match(p.resultado.providerName(), std::regex("dspAux[0-9]{17}")));
-  EXPECT_EQ(p.resultado.providerName().substr(6, 8), nomeProvedor(before).substr(6, 8));  // today's date
 
   p.sql = "select id from pessoa where id > 2 order by id";
   EXPECT_TRUE(p.executar());
   EXPECT_EQ(ids(), (std::vector<int64_t>{3, 4}));
+}
+
+// Builders on two threads, each on a connection of its own, run at the same
+// moments over and over: each gets its own rows, and none fails for the
+// other (nothing of a run is shared across the process).
+TEST_F(PesquisaBDTest, BuildersOnTwoThreadsRunSideBySide) {
+  constexpr int kRuns = 200;
+  auto runs = [&](int id, int& right) {
+    FirebirdTestDb::Connection own(db.connectionString());
+    TPesquisaBD builder;
+    builder.setDatabase(&own.db);
+    builder.sql = "select id from pessoa where id = " + std::to_string(id);
+    for (int i = 0; i < kRuns; ++i) {
+      try {
+        builder.executar();
+        if (builder.resultado.recordCount() == 1 && builder.resultado.field(0) == Variant(id)) ++right;
+      } catch (const std::exception&) {
+      }
+    }
+  };
+  int rightOne = 0, rightTwo = 0;
+  std::thread one(runs, 1, std::ref(rightOne));
+  std::thread two(runs, 2, std::ref(rightTwo));
+  one.join();
+  two.join();
+  EXPECT_EQ(rightOne, kRuns);
+  EXPECT_EQ(rightTwo, kRuns);
+  EXPECT_EQ(context.serviceLog(), "");
 }
 
 TEST_F(PesquisaBDTest, NoRowsLeavesAnOpenEmptyResultWithTheColumns) {
@@ -224,7 +244,9 @@ TEST_F(PesquisaBDTest, WithoutADatabaseTheOpenStepFails) {
   TPesquisaBD semBanco;
   semBanco.sql = "select 1 from rdb$database";
   EXPECT_THROW(semBanco.executar(), std::exception);
-  EXPECT_EQ(entriesStartingWith(context.serviceLog(), "TPesquisaBD.executar() -> Erro: "), 1);
+  std::string log = context.serviceLog();
+  EXPECT_EQ(entries(log, "TPesquisaBD.executar() -> Erro: The query has no database"), 1) << log;
+  EXPECT_EQ(entriesStartingWith(log, "Foi encontrado"), 0);  // setting a free text cannot fail
 }
 
 }  // namespace

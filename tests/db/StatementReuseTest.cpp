@@ -42,7 +42,7 @@ std::string sentText(const std::string& sql) {
 std::vector<std::string> preparedTexts(TMyDB& db) {
   std::vector<std::string> texts;
   {
-    fb::Query q(&db.database);
+    fb::Query q(db.database);
     q.setSQL("select mon$sql_text from mon$statements where mon$attachment_id = current_connection");
     for (q.open(); !q.eof(); q.next()) {
       std::string text(platform::trimBlanks(q.field(0).asText()));
@@ -60,11 +60,13 @@ std::vector<std::string> preparedTexts(TMyDB& db) {
 // the table gives it up on request unless a prepared statement holds it.
 std::string succeedsWithin(const FirebirdTestDb& fdb, const std::string& sql, std::chrono::milliseconds limit) {
   FirebirdTestDb::Connection other(fdb.connectionString());
-  other.tr.setParams({"read_committed", "rec_version", "wait", "lock_timeout=1"});
+  fb::TransactionOptions waiting;
+  waiting.lockWait = fb::LockWait::upTo(1s);
+  other.tr.setOptions(waiting);
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     try {
-      fb::Query q(&other.db);
+      fb::Query q(other.db);
       q.setSQL(sql);
       q.execute();
       other.tr.commit();

@@ -46,7 +46,7 @@ TEST_F(CharsetTest, BytesOfAPlainWindows1252ClientReadAsUtf8) {
   plainClientRun(db.path(), "insert into textos values (1, " + l + ", " + l1252 + ", " + l1252 +
                                 ", x'00C3FF', " + l + ", " + l1252 + ", " + l1252 + ", x'C3A3FF');\ncommit;\n");
   FirebirdTestDb::Connection c(db.connectionString());  // the default: WIN1252
-  fb::Query q(&c.db);
+  fb::Query q(c.db);
   q.setSQL("select n, w, u, o, bn, bw, bu, bb from textos");
   q.open();
   for (int i : {0, 1, 2, 4, 5, 6}) EXPECT_EQ(q.field(i), Variant(kUtf8)) << q.fieldDefs()[i].name;
@@ -57,7 +57,7 @@ TEST_F(CharsetTest, BytesOfAPlainWindows1252ClientReadAsUtf8) {
 TEST_F(CharsetTest, ParametersReachAPlainClientAsWindows1252Bytes) {
   {
     FirebirdTestDb::Connection c(db.connectionString());
-    fb::Query q(&c.db);
+    fb::Query q(c.db);
     q.setSQL("insert into textos values (1, :n, :w, :u, :o, :bn, :bw, :bu, :bb)");
     for (const char* name : kTextColumns) q.setParam(name, kUtf8);
     q.setParam("o", std::string("\xC3\xA3\x00", 3));
@@ -74,7 +74,7 @@ TEST_F(CharsetTest, ParametersReachAPlainClientAsWindows1252Bytes) {
 TEST_F(CharsetTest, StatementTextNamesAndServerMessagesAreConverted) {
   {
     FirebirdTestDb::Connection c(db.connectionString());
-    fb::Query q(&c.db);
+    fb::Query q(c.db);
     q.setSQL("insert into textos (id, n, bn) values (2, 'Açúcar €', 'Café')");
     q.execute();
     c.tr.commit();
@@ -107,7 +107,7 @@ TEST_F(CharsetTest, CharacterOutsideWindows1252IsRefusedAndNothingIsWritten) {
   };
   for (const Case& c : cases) {
     FirebirdTestDb::Connection conn(db.connectionString());
-    fb::Query q(&conn.db);
+    fb::Query q(conn.db);
     q.setSQL(c.sql);
     if (!c.param.empty()) q.setParam(c.param, c.value);
     try {
@@ -149,7 +149,7 @@ TEST_F(CharsetTest, UndefinedCodePointsAndInvalidUtf8NeverReachTheDatabase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.charset + ": " + c.sql);
     FirebirdTestDb::Connection conn(db.connectionString(), {"user_name=SYSDBA", "lc_ctype=" + c.charset});
-    fb::Query q(&conn.db);
+    fb::Query q(conn.db);
     q.setSQL(c.sql);
     if (!c.value.empty()) q.setParam("v", c.value);
     try {
@@ -165,7 +165,7 @@ TEST_F(CharsetTest, UndefinedCodePointsAndInvalidUtf8NeverReachTheDatabase) {
   // OCTETS and binary blobs are bytes: any byte goes.
   {
     FirebirdTestDb::Connection conn(db.connectionString());
-    fb::Query q(&conn.db);
+    fb::Query q(conn.db);
     q.setSQL("update textos set o = :o, bb = :o");
     q.setParam("o", std::string("\xE9\x81\xFF"));
     q.execute();
@@ -179,7 +179,7 @@ TEST_F(CharsetTest, Utf8ConnectionConvertsNothing) {
   plainClientRun(db.path(), "insert into textos (id, n) values (1, '" + kWindows1252 + "');\ncommit;\n");
   {
     FirebirdTestDb::Connection c(db.connectionString(), {"user_name=SYSDBA", "lc_ctype=utf8"});
-    fb::Query q(&c.db);
+    fb::Query q(c.db);
     q.setSQL("select n from textos");
     q.open();
     EXPECT_EQ(q.field(0), Variant(kWindows1252));  // the stored bytes as they are

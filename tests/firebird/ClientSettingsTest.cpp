@@ -24,37 +24,36 @@ TEST(ClientSettings, OnlyConnectionStringsNamingAServerGoThroughOne) {
       {"data/lab.fdb", false},
   };
   for (const Case& c : cases) {
-    fb::Database db;
-    db.setConnectionString(c.connectionString);
+    fb::Database db(c.connectionString);
     EXPECT_EQ(db.throughServer(), c.throughServer) << c.connectionString;
   }
 }
 
+// A config line with a line break would carry a second setting unseen: the
+// settings are refused, by checkSettings and by the attach itself.
 TEST(ClientSettings, AConfigLineHoldsOneSetting) {
-  fb::Database db;
-  db.setParams({"user_name=SYSDBA", "config=WireCrypt = Enabled"});
-  EXPECT_THROW(db.setParams({"config=WireCrypt = Enabled\nAuthClient = Legacy_Auth"}), fb::Error);
-  EXPECT_THROW(db.setParams({"isc_dpb_config=AuthClient = Srp\rWireCrypt = Disabled"}), fb::Error);
-  EXPECT_EQ(db.params().size(), 2u);  // the old lines stay
+  testing_support::FirebirdTestDb file;
+  fb::Database one(file.connectionString(), {"user_name=SYSDBA", "config=WireCrypt = Enabled"});
+  EXPECT_NO_THROW(one.checkSettings());
+  EXPECT_NO_THROW(one.open());
+  for (const char* line : {"config=WireCrypt = Enabled\nAuthClient = Legacy_Auth",
+                           "isc_dpb_config=AuthClient = Srp\rWireCrypt = Disabled"}) {
+    fb::Database two(file.connectionString(), {"user_name=SYSDBA", line});
+    EXPECT_THROW(two.checkSettings(), fb::Error) << line;
+    EXPECT_THROW(two.open(), fb::Error) << line;
+    EXPECT_FALSE(two.connected());
+  }
 }
 
 TEST(ClientSettings, ADatabaseIsCreatedInTheDialectAskedFor) {
   for (const char* dialect : {"1", "3"}) {
     testing_support::FirebirdTestDb file(dialect);
-    fb::Database db;
-    db.setConnectionString(file.connectionString());
-    db.setParams({"user_name=SYSDBA"});
+    fb::Database db(file.connectionString(), {"user_name=SYSDBA"});
     db.open();
     EXPECT_EQ(db.sqlDialect(), static_cast<unsigned>(std::stoi(dialect)));
   }
-  fb::Database bad;
-  EXPECT_THROW(
-      {
-        bad.setConnectionString(":/nonexistent/x.fdb");
-        bad.setParams({"sql_dialect=2"});
-        bad.createDatabase();
-      },
-      fb::Error);
+  fb::Database bad(":/nonexistent/x.fdb", {"sql_dialect=2"});
+  EXPECT_THROW(bad.createDatabase(), fb::Error);
 }
 
 }  // namespace

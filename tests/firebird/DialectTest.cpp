@@ -22,7 +22,7 @@ struct Answer {
 };
 
 Answer ask(fb::Database& db, const std::string& sql) {
-  fb::Query q(&db);
+  fb::Query q(db);
   q.setSQL(sql);
   q.open();
   return {q.field(0), q.fieldDefs().at(0).type};
@@ -66,11 +66,11 @@ TEST_F(DialectTest, StatementsFollowTheRulesOfTheDatabasesDialect) {
 }
 
 TEST_F(DialectTest, MetadataOfTheDialectIsAccepted) {
-  fb::Query ddl(&conn1.db);
+  fb::Query ddl(conn1.db);
   ddl.setSQL("create table valores (v numeric(15,2), d date)");
   ddl.execute();
   conn1.tr.commit();
-  fb::Query ins(&conn1.db);
+  fb::Query ins(conn1.db);
   ins.setSQL("insert into valores values (12.34, '2024-05-06 07:08:09')");
   ins.execute();
   Answer v = ask(conn1.db, "select v from valores");
@@ -107,19 +107,19 @@ TEST_F(DialectTest, DialectOneTypesTakeAndGiveTheirVariants) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " " + c.given.asText());
     ++id;
-    fb::Query ins(&conn1.db);
+    fb::Query ins(conn1.db);
     ins.setSQL(std::string("insert into t (id, ") + c.column + ") values (:id, :v)");
     ins.setParam("id", id);
     ins.setParam("v", c.given);
     ASSERT_NO_THROW(ins.execute());
-    fb::Query sel(&conn1.db);
+    fb::Query sel(conn1.db);
     sel.setSQL(std::string("select ") + c.column + " from t where id = :id");
     sel.setParam("id", id);
     sel.open();
     EXPECT_EQ(sel.field(0), c.read);
     EXPECT_EQ(sel.fieldDefs().at(0).type, c.type);
     // The value read serves as a parameter of its own column again.
-    fb::Query back(&conn1.db);
+    fb::Query back(conn1.db);
     back.setSQL(std::string("select count(*) from t where id = :id and ") + c.column + " = :v");
     back.setParam("id", id);
     back.setParam("v", c.read);

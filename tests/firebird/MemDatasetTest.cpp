@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/firebird/Query.h"
+#include "support/FirebirdTestDb.h"
+
 namespace {
 
 using fb::FieldType;
@@ -32,6 +35,35 @@ class MemDatasetTest : public ::testing::Test {
   }
   fb::MemDataset ds;
 };
+
+// Filled straight from a query: every row with the statement's columns,
+// kept after the query is gone; a query that cannot open leaves the dataset
+// closed, without the rows of its earlier fill.
+TEST(MemDatasetFromQuery, TakesEveryRowAndKeepsThemAfterTheQueryIsGone) {
+  testing_support::FirebirdTestDb db;
+  db.exec({"create table t (id integer not null, nome varchar(10))", "insert into t values (1, 'um')",
+           "insert into t values (2, null)"});
+  testing_support::FirebirdTestDb::Connection conn(db.connectionString());
+  fb::MemDataset ds;
+  {
+    fb::Query q(conn.db);
+    q.setSQL("select id, nome from t order by id");
+    ds.open(q);
+    EXPECT_FALSE(q.active());  // the dataset closed the query it opened
+  }
+  ASSERT_TRUE(ds.active());
+  EXPECT_EQ(ds.recordCount(), 2);
+  EXPECT_EQ(ds.fieldAsText("NOME"), "um");
+  ds.next();
+  EXPECT_EQ(ds.fieldAsText("NOME"), "");
+  EXPECT_TRUE(ds.fieldDefs()[0].required);
+
+  fb::Query missing(conn.db);
+  missing.setSQL("select id from no_such_table");
+  EXPECT_THROW(ds.open(missing), fb::Error);
+  EXPECT_FALSE(ds.active());
+  EXPECT_EQ(ds.recordCount(), 0);
+}
 
 TEST_F(MemDatasetTest, StartsEmptyWithItsColumns) {
   EXPECT_TRUE(ds.active());

@@ -34,4 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"select 'unterminated :x", "select 'unterminated :x", {}},
         Case{"", "", {}}));
 
+// Each name once, in order of first appearance and as first written: a
+// name used again in other letter case is the same parameter.
+TEST(DistinctParameterNames, EachNameOnceAsFirstWritten) {
+  EXPECT_EQ(fb::distinctParameterNames("select :B, :a from t where x = :b and y = :A and z = ':c' and w = :c"),
+            (std::vector<std::string>{"B", "a", "c"}));
+  EXPECT_TRUE(fb::distinctParameterNames("select 1 from rdb$database").empty());
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/firebird/Database.h"
-#include "platform/firebird/DatabaseInfo.h"
+#include "platform/firebird/ParamScanner.h"
 #include "platform/firebird/Transaction.h"
 #include "support/FirebirdTestDb.h"
 
@@ -29,7 +29,7 @@ TEST_F(QueryTest, EveryTypeRoundTripsThroughNamedParameters) {
   fb::TimeStamp ts{{2024, 2, 1}, {9, 5, 3, 70}};
   std::string bigText(100000, 'a');  // larger than one blob segment
   bigText += "ção";
-  fb::Query ins(&conn.db);
+  fb::Query ins(conn.db);
   ins.setSQL("insert into t values (:id, :s, :b, :d, :n, :c, :v, :dt, :tm, :ts, :tb, :bb, :flag)");
   std::vector<std::pair<std::string, Variant>> values = {
       {"id", 1},           {"s", -7},           {"b", int64_t{9000000000}}, {"d", 2.5},
@@ -39,7 +39,7 @@ TEST_F(QueryTest, EveryTypeRoundTripsThroughNamedParameters) {
   for (auto& [name, value] : values) ins.setParam(name, value);
   ins.execute();
 
-  fb::Query sel(&conn.db);
+  fb::Query sel(conn.db);
   sel.setSQL("select * from t");
   sel.open();
   ASSERT_FALSE(sel.eof());
@@ -53,7 +53,7 @@ TEST_F(QueryTest, EveryTypeRoundTripsThroughNamedParameters) {
 }
 
 TEST_F(QueryTest, NullsAndTextIntoTypedColumnsAreConvertedByTheServer) {
-  fb::Query ins(&conn.db);
+  fb::Query ins(conn.db);
   ins.setSQL("insert into t (id, d, n, dt, tb) values (:id, :d, :n, :dt, :tb)");
   ins.setParam("id", "5");
   ins.setParam("d", "0.5");
@@ -61,7 +61,7 @@ TEST_F(QueryTest, NullsAndTextIntoTypedColumnsAreConvertedByTheServer) {
   ins.setParam("dt", "2024-02-01");
   ins.setParam("tb", 12);
   ins.execute();
-  fb::Query sel(&conn.db);
+  fb::Query sel(conn.db);
   sel.setSQL("select id, d, n, dt, tb, v from t");
   sel.open();
   EXPECT_EQ(sel.field(0), Variant(5));
@@ -76,7 +76,7 @@ TEST_F(QueryTest, NullsAndTextIntoTypedColumnsAreConvertedByTheServer) {
 // size and nullness: each row reads back as it was given, a text over the
 // column's length fails as the server says and the next row still works.
 TEST_F(QueryTest, ValuesChangingKindBetweenExecutesOfOnePreparedStatement) {
-  fb::Query ins(&conn.db);
+  fb::Query ins(conn.db);
   ins.setSQL("insert into t (id, c, v, d, tb) values (:id, :c, :v, :d, :tb)");
   struct Row {
     Variant id, c, v, d, tb;
@@ -111,7 +111,7 @@ TEST_F(QueryTest, ValuesChangingKindBetweenExecutesOfOnePreparedStatement) {
     ins.execute();
     stored.emplace_back(std::stoi(r.id.asText()), r);
   }
-  fb::Query sel(&conn.db);
+  fb::Query sel(conn.db);
   sel.setSQL("select id, trim(c), v, d, tb from t order by id");
   sel.open();
   for (const auto& [id, r] : stored) {
@@ -127,9 +127,9 @@ TEST_F(QueryTest, ValuesChangingKindBetweenExecutesOfOnePreparedStatement) {
 }
 
 TEST_F(QueryTest, NameUsedTwiceBindsEveryPlaceAndUnknownNameIsAnError) {
-  fb::Query q(&conn.db);
+  fb::Query q(conn.db);
   q.setSQL("select 1 from rdb$database where :x = 3 and :X + 1 = 4");
-  EXPECT_EQ(q.paramNames(), std::vector<std::string>{"x"});
+  EXPECT_EQ(fb::distinctParameterNames(q.sql()), std::vector<std::string>{"x"});
   q.setParam("x", 3);
   q.open();
   EXPECT_EQ(q.recordCount(), 1);
@@ -137,7 +137,7 @@ TEST_F(QueryTest, NameUsedTwiceBindsEveryPlaceAndUnknownNameIsAnError) {
 }
 
 TEST_F(QueryTest, ParametersExistAfterAFailedPrepare) {
-  fb::Query q(&conn.db);
+  fb::Query q(conn.db);
   q.setSQL("select * from missing_table where a = :a");
   try {
     q.prepare();
@@ -162,11 +162,11 @@ TEST_F(QueryTest, ErrorsKeepTheStatementAndItsSqlState) {
       {"select 1/0 from rdb$database", "22012"},
   };
   for (const Case& c : cases) {
-    fb::Query q(&conn.db);
+    fb::Query q(conn.db);
     q.setSQL(c.sql);
     try {
       for (int run = 0; run < 2; ++run) {
-        for (const std::string& name : q.paramNames()) q.setParam(name, 1);
+        for (const std::string& name : fb::distinctParameterNames(c.sql)) q.setParam(name, 1);
         q.execute();
       }
       ADD_FAILURE() << c.sql << ": no error";
@@ -177,7 +177,7 @@ TEST_F(QueryTest, ErrorsKeepTheStatementAndItsSqlState) {
     }
   }
   try {
-    fb::Query empty(&conn.db);
+    fb::Query empty(conn.db);
     empty.execute();
     ADD_FAILURE() << "an empty statement ran";
   } catch (const fb::Error& e) {
@@ -186,7 +186,7 @@ TEST_F(QueryTest, ErrorsKeepTheStatementAndItsSqlState) {
 }
 
 TEST_F(QueryTest, FieldDefinitionsAfterPrepare) {
-  fb::Query q(&conn.db);
+  fb::Query q(conn.db);
   q.setSQL("select id, n, v as nome, tb, t.id, cast(null as integer) from t");
   q.prepare();
   const auto& defs = q.fieldDefs();
@@ -196,12 +196,12 @@ TEST_F(QueryTest, FieldDefinitionsAfterPrepare) {
   EXPECT_EQ(defs[2], (fb::FieldDef{"NOME", fb::FieldType::Text, 100, 0, false}));
   EXPECT_EQ(defs[3].type, fb::FieldType::Blob);
   EXPECT_EQ(defs[4].name, "ID_1");
-  EXPECT_EQ(q.fieldIndex("nome"), 2);
+  EXPECT_EQ(fb::fieldIndexOf(defs, "nome"), 2);
 }
 
 TEST_F(QueryTest, OpenWalksRowsAndCountsZeroOrMore) {
   db.exec({"insert into t (id) values (1)", "insert into t (id) values (2)"});
-  fb::Query q(&conn.db);
+  fb::Query q(conn.db);
   q.setSQL("select id from t where id > :m order by id");
   q.setParam("m", 5);
   q.open();
@@ -219,7 +219,7 @@ TEST_F(QueryTest, OpenWalksRowsAndCountsZeroOrMore) {
 }
 
 TEST_F(QueryTest, SqlTextReadsBackAsCrLfLines) {
-  fb::Query q;
+  fb::Query q(conn.db);
   q.setSQL("select 1\nfrom rdb$database\r\nwhere 1 = 1\r");
   EXPECT_EQ(q.sql(), "select 1\r\nfrom rdb$database\r\nwhere 1 = 1\r\n");
   q.setSQL("");
@@ -228,29 +228,26 @@ TEST_F(QueryTest, SqlTextReadsBackAsCrLfLines) {
 }
 
 TEST_F(QueryTest, ExecuteRunsStatementsThatReturnRowsAndRejectsEmptyText) {
-  fb::Query q(&conn.db);
+  fb::Query q(conn.db);
   q.setSQL("with x as (select 1 as a from rdb$database) select a from x");
   EXPECT_NO_THROW(q.execute());
   EXPECT_FALSE(q.active());
   q.setSQL("  \r\n");
   EXPECT_THROW(q.execute(), fb::Error);
-  fb::Query unbound;
-  unbound.setSQL("select 1 from rdb$database");
-  EXPECT_THROW(unbound.open(), fb::Error);
 }
 
 // A statement that would end (or replace) the transaction must not release
 // the handle that the Transaction object still holds: it is refused, and the
 // transaction goes on with its work intact, through execute and open alike.
 TEST_F(QueryTest, StatementsThatEndOrStartTheTransactionAreRefused) {
-  fb::Query ins(&conn.db);
+  fb::Query ins(conn.db);
   ins.setSQL("insert into t (id) values (1)");
   ins.execute();
   const char* statements[] = {"commit",   "COMMIT WORK", "commit retain",   "rollback",
                               "rollback work retain",    "set transaction", "set transaction read only wait"};
   for (const char* sql : statements) {
     SCOPED_TRACE(sql);
-    fb::Query q(&conn.db);
+    fb::Query q(conn.db);
     q.setSQL(sql);
     try {
       q.execute();
@@ -264,7 +261,7 @@ TEST_F(QueryTest, StatementsThatEndOrStartTheTransactionAreRefused) {
   }
   // The same transaction still holds the uncommitted row, and it is the
   // Transaction object that ends it.
-  fb::Query count(&conn.db);
+  fb::Query count(conn.db);
   count.setSQL("select count(*) from t");
   count.open();
   EXPECT_EQ(count.field(0), Variant(1));
@@ -278,19 +275,19 @@ TEST_F(QueryTest, StatementsThatEndOrStartTheTransactionAreRefused) {
 // colons of PSQL variables stay the server's.
 TEST_F(QueryTest, WithoutParamCheckColonsBelongToTheServer) {
   const std::string block = "execute block returns (n integer) as declare i integer = 4; begin n = :i; suspend; end";
-  fb::Query q(&conn.db);
+  fb::Query q(conn.db);
   q.setSQL(block);
-  EXPECT_EQ(q.paramNames(), std::vector<std::string>{"i"});
+  EXPECT_NO_THROW(q.setParam("i", 1));  // taken for a parameter
   q.setParamCheck(false);
   q.setSQL(block);
-  EXPECT_TRUE(q.paramNames().empty());
+  EXPECT_THROW(q.setParam("i", 1), fb::Error);  // the server's variable
   q.open();
   EXPECT_EQ(q.field(0), Variant(4));
 }
 
 // Savepoints stay inside the transaction, so they run.
 TEST_F(QueryTest, SavepointsRunInsideTheTransaction) {
-  fb::Query q(&conn.db);
+  fb::Query q(conn.db);
   for (const char* sql : {"savepoint s1", "insert into t (id) values (7)", "rollback to savepoint s1",
                           "release savepoint s1"}) {
     q.setSQL(sql);
@@ -321,7 +318,7 @@ TEST_F(QueryTest, StatementsThatYieldRowsOpenWhateverTheirFirstWord) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
-    fb::Query q(&conn.db);
+    fb::Query q(conn.db);
     q.setSQL(c.sql);
     q.prepare();
     EXPECT_TRUE(q.yieldsRows());
@@ -332,7 +329,7 @@ TEST_F(QueryTest, StatementsThatYieldRowsOpenWhateverTheirFirstWord) {
     EXPECT_THROW(q.field(0), fb::Error);
   }
   for (const char* sql : {"update t set s = 1", "execute block as begin end", "create table u (x integer)"}) {
-    fb::Query q(&conn.db);
+    fb::Query q(conn.db);
     q.setSQL(sql);
     q.prepare();
     EXPECT_FALSE(q.yieldsRows()) << sql;
@@ -340,29 +337,11 @@ TEST_F(QueryTest, StatementsThatYieldRowsOpenWhateverTheirFirstWord) {
   }
 }
 
-TEST_F(QueryTest, DatabaseOpensOnFirstUseAndNothingCommitsByItself) {
-  EXPECT_FALSE(conn.db.connected());
-  {
-    fb::Query ins(&conn.db);
-    ins.setSQL("insert into t (id) values (1)");
-    ins.execute();
-  }
-  EXPECT_TRUE(conn.db.connected());
-  EXPECT_TRUE(conn.tr.inTransaction());
-  conn.db.close();  // rolls the insert back
-  EXPECT_FALSE(conn.tr.inTransaction());
-
-  fb::Query sel(&conn.db);
-  sel.setSQL("select count(*) from t");
-  sel.open();
-  EXPECT_EQ(sel.field(0), Variant(0));
-}
-
 TEST_F(QueryTest, BlobParameterFromAStreamAndStaleHandlesAfterReconnect) {
   std::stringstream content;
   content << std::string(70000, 'z');
   content.seekg(100);  // the whole stream is taken, from its start
-  fb::Query ins(&conn.db);
+  fb::Query ins(conn.db);
   ins.setSQL("insert into t (id, bb) values (1, :bb)");
   ins.setParamBlob("bb", content);
   ins.execute();
@@ -371,87 +350,12 @@ TEST_F(QueryTest, BlobParameterFromAStreamAndStaleHandlesAfterReconnect) {
   ins.setParam("bb", Variant());
   ins.setSQL("insert into t (id, bb) values (2, :bb)");
   ins.execute();  // prepared again on the new attachment
-  fb::Query sel(&conn.db);
+  fb::Query sel(conn.db);
   sel.setSQL("select bb from t order by id");
   sel.open();
   EXPECT_EQ(sel.field(0).text().size(), 70000u);
   sel.next();
   EXPECT_TRUE(sel.field(0).isNull());
-}
-
-TEST(Connection, EmbeddedFormsAndServerErrorText) {
-  FirebirdTestDb db;
-  for (std::string cs : {db.connectionString(), db.path()}) {
-    FirebirdTestDb::Connection conn(cs);
-    conn.db.open();
-    EXPECT_TRUE(conn.db.connected()) << cs;
-    fb::DatabaseInfo info(&conn.db);
-    EXPECT_NE(info.serverVersion().find("Firebird"), std::string::npos);
-    EXPECT_GE(info.pageSize(), 4096);
-    conn.db.close();
-    EXPECT_FALSE(conn.db.connected());
-  }
-  FirebirdTestDb::Connection missing(":" + db.folder() + "nothing.fdb");
-  try {
-    missing.db.open();
-    FAIL() << "open should fail";
-  } catch (const fb::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("nothing.fdb"), std::string::npos) << e.what();
-  }
-  FirebirdTestDb::Connection badParam(db.connectionString(), {"colour=blue"});
-  EXPECT_THROW(badParam.db.open(), fb::Error);
-}
-
-TEST(Transaction, ParameterNamesBuildTheBlock) {
-  EXPECT_EQ(fb::transactionParameterBlock({"read_committed", "rec_version", "nowait"}),
-            fb::transactionParameterBlock({"isc_tpb_read_committed", " REC_VERSION", "isc_tpb_nowait"}));
-  EXPECT_NO_THROW(fb::transactionParameterBlock({"concurrency", "wait", "lock_timeout=5", "read", "write"}));
-  EXPECT_THROW(fb::transactionParameterBlock({"read_commited"}), fb::Error);
-}
-
-TEST(Transaction, NoWaitReportsAConflictAndCommitMakesWorkVisible) {
-  FirebirdTestDb db;
-  db.exec({"create table k (id integer primary key, v integer)", "insert into k values (1, 0)"});
-  FirebirdTestDb::Connection a(db.connectionString()), b(db.connectionString());
-  fb::Query ua(&a.db), ub(&b.db);
-  ua.setSQL("update k set v = 1 where id = 1");
-  ua.execute();
-  ub.setSQL("update k set v = 2 where id = 1");
-  try {
-    ub.execute();
-    FAIL() << "a no-wait update of a locked row should fail";
-  } catch (const fb::Error& e) {
-    EXPECT_NE(std::string(e.what()).find("deadlock"), std::string::npos) << e.what();
-  }
-  a.tr.commit();
-  EXPECT_FALSE(a.tr.inTransaction());
-  fb::Query sb(&b.db);
-  sb.setSQL("select v from k");
-  sb.open();
-  EXPECT_EQ(sb.field(0), Variant(1));  // read committed sees the commit
-}
-
-// A connection ended from outside (its attachment deleted through the
-// monitoring tables) cannot roll back or detach when it is dropped: the
-// failure reaches the system report (syslog and stderr) instead of vanishing.
-TEST(Connection, DroppingAConnectionEndedFromOutsideIsReported) {
-  FirebirdTestDb db;
-  db.exec({"create table k (id integer)"});
-  testing::internal::CaptureStderr();
-  {
-    FirebirdTestDb::Connection victim(db.connectionString());
-    fb::Query work(&victim.db);
-    work.setSQL("insert into k values (1)");
-    work.execute();  // a transaction left open, for the drop to roll back
-    FirebirdTestDb::Connection killer(db.connectionString());
-    fb::Query kill(&killer.db);
-    kill.setSQL("delete from mon$attachments where mon$attachment_id <> current_connection");
-    kill.execute();
-    killer.tr.commit();
-  }
-  std::string reports = testing::internal::GetCapturedStderr();
-  EXPECT_NE(reports.find("failed while a handle was dropped"), std::string::npos) << reports;
-  EXPECT_NE(reports.find("shutdown"), std::string::npos) << reports;  // the engine's own reason
 }
 
 }  // namespace

@@ -122,9 +122,8 @@ class FirebirdServerScript : public ::testing::Test {
   // Attaches `db` through the server as SYSDBA; the server's error text
   // when that fails, else "".
   std::string attachError(const FirebirdTestDb& db, const std::string& password) const {
-    fb::Database remote;
-    remote.setConnectionString("127.0.0.1/" + setting("ZURI_FB_SERVER_PORT") + ":" + db.path());
-    remote.setParams({"user_name=SYSDBA", "password=" + password});
+    fb::Database remote("127.0.0.1/" + setting("ZURI_FB_SERVER_PORT") + ":" + db.path(),
+                        {"user_name=SYSDBA", "password=" + password});
     try {
       remote.open();
       return "";
@@ -258,11 +257,9 @@ TEST_F(FirebirdServerScript, ProfilesRunBesideTheDefaultWithTheirOwnSetUp) {
     EXPECT_NE(conf.find(line), std::string::npos) << conf;
 
   auto attachError = [&](const std::vector<std::string>& config) -> std::string {
-    fb::Database remote;
-    remote.setConnectionString("127.0.0.1/" + port + ":" + db.path());
     std::vector<std::string> params = {"user_name=SYSDBA", "password=" + password};
     params.insert(params.end(), config.begin(), config.end());
-    remote.setParams(params);
+    fb::Database remote("127.0.0.1/" + port + ":" + db.path(), params);
     try {
       remote.open();
       return "";

@@ -25,9 +25,7 @@ inline std::string testSqlDialect() {
 class FirebirdTestDb {
  public:
   explicit FirebirdTestDb(const std::string& sqlDialect = testSqlDialect()) : path_(dir_ / "test.fdb") {
-    fb::Database db;
-    db.setConnectionString(path_);
-    db.setParams({"user_name=SYSDBA", "sql_dialect=" + sqlDialect});
+    fb::Database db(path_, {"user_name=SYSDBA", "sql_dialect=" + sqlDialect});
     db.createDatabase();
   }
   const std::string& path() const { return path_; }
@@ -37,36 +35,28 @@ class FirebirdTestDb {
 
   // Runs each statement in its own committed transaction.
   void exec(const std::vector<std::string>& statements) const {
-    fb::Database db;
-    fb::Transaction tr;
-    db.setConnectionString(path_);
-    db.setParams({"user_name=SYSDBA"});
-    db.setDefaultTransaction(&tr);
+    fb::Database db(path_, {"user_name=SYSDBA"});
     for (const std::string& sql : statements) {
-      fb::Query q(&db);
+      fb::Query q(db);
       q.setSQL(sql);
       q.execute();
-      tr.commit();
+      db.defaultTransaction().commit();
     }
   }
 
-  // A connection to this database with its own default transaction.
+  // A connection to this database; tr is its default transaction.
   struct Connection {
     fb::Database db;
-    fb::Transaction tr;
-    explicit Connection(const std::string& connectionString, std::vector<std::string> params = {"user_name=SYSDBA"}) {
-      db.setConnectionString(connectionString);
-      db.setParams(std::move(params));
-      db.setDefaultTransaction(&tr);
-      tr.setParams({"read_committed", "rec_version", "nowait"});
-    }
+    fb::Transaction& tr = db.defaultTransaction();
+    explicit Connection(const std::string& connectionString, std::vector<std::string> params = {"user_name=SYSDBA"})
+        : db(connectionString, std::move(params)) {}
   };
 
   // select count(*) from `from` (a table and any where clause) on a
   // connection of its own: what has been committed.
   int64_t count(const std::string& from) const {
     Connection c(connectionString());
-    fb::Query q(&c.db);
+    fb::Query q(c.db);
     q.setSQL("select count(*) from " + from);
     q.open();
     return q.field(0).integer();

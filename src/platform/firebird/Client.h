@@ -125,8 +125,8 @@ using MetadataHandle = Handle<Firebird::IMessageMetadata, detail::releaseOnly<Fi
 using MetadataBuilderHandle = Handle<Firebird::IMetadataBuilder, detail::releaseOnly<Firebird::IMetadataBuilder>>;
 using ProviderHandle = Handle<Firebird::IProvider, detail::releaseOnly<Firebird::IProvider>>;
 
-// One "name=value" line of a DPB or TPB parameter list: the name trimmed,
-// in lower case and without `prefix` ("isc_dpb_", "isc_tpb_"); the value is
+// One "name=value" line of a DPB parameter list: the name trimmed,
+// in lower case and without `prefix` ("isc_dpb_"); the value is
 // what follows the first '=' (empty without one).
 struct XpbParam {
   std::string name;

@@ -8,7 +8,6 @@
 #include "platform/TextCase.h"
 #include "platform/ThreadLocale.h"
 #include "platform/firebird/StatementCache.h"
-#include "platform/firebird/Transaction.h"
 
 namespace fb {
 namespace {
@@ -56,7 +55,8 @@ unsigned sqlDialectOf(Firebird::IAttachment* attachment) {
 
 }  // namespace
 
-Database::Database() : statements_(std::make_unique<StatementCache>(*this)) {}
+Database::Database(ConnectionSettings settings)
+    : settings_(std::move(settings)), statements_(std::make_unique<StatementCache>(*this)) {}
 
 Database::~Database() {
   try {
@@ -64,32 +64,21 @@ Database::~Database() {
   } catch (const std::exception& e) {
     // Dropping the object: the attachment is gone either way, and no caller
     // is left to receive the error.
-    reportDroppedHandleFailure("detach", e.what());
+    reportDroppedHandleFailure("close", e.what());  // the rollback or the detach
   }
-  if (defaultTransaction_) defaultTransaction_->setDatabase(nullptr);
 }
 
-void Database::setConnectionString(std::string text) {
-  if (text.find('\0') != std::string::npos) throw Error("The connection string contains a NUL byte");
-  connectionString_ = std::move(text);
-}
-
-void Database::setParams(std::vector<std::string> lines) {
-  for (const std::string& line : lines) {
+void Database::checkSettings() const {
+  if (settings_.connectionString.find('\0') != std::string::npos)
+    throw Error("The connection string contains a NUL byte");
+  for (const std::string& line : settings_.params) {
     if (line.find('\0') != std::string::npos)
       // Named without its value, which may be a password.
       throw Error("The database parameter " + parseXpbParam(line.substr(0, line.find('\0')), "isc_dpb_").name +
                   " contains a NUL byte");
-    // A line break would start another configuration line unseen.
     if (parseXpbParam(line, "isc_dpb_").name == "config" && line.find_first_of("\r\n") != std::string::npos)
       throw Error("The database parameter config holds a line break: give one setting per config line");
   }
-  params_ = std::move(lines);
-}
-
-void Database::setDefaultTransaction(Transaction* transaction) {
-  defaultTransaction_ = transaction;
-  if (transaction) transaction->setDatabase(this);
 }
 
 bool Database::throughServer() const {
@@ -104,13 +93,14 @@ bool Database::throughServer() const {
 std::string Database::target() const {
   // An empty server part means a local attachment: without the colon the
   // client's provider list hands the path to the embedded engine.
-  if (!connectionString_.empty() && connectionString_[0] == ':') return connectionString_.substr(1);
-  return connectionString_;
+  const std::string& text = settings_.connectionString;
+  if (!text.empty() && text[0] == ':') return text.substr(1);
+  return text;
 }
 
 Charset Database::requestedCharset() const {
   Charset charset = Charset::windows1252();
-  for (const std::string& line : params_) {
+  for (const std::string& line : settings_.params) {
     if (platform::trimBlanks(line).empty()) continue;
     XpbParam p = parseXpbParam(line, "isc_dpb_");
     if (p.name == "lc_ctype") charset = Charset::named(p.value);
@@ -122,7 +112,7 @@ std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
   Status st;
   XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
   std::string config;
-  for (const std::string& line : params_) {
+  for (const std::string& line : settings_.params) {
     if (platform::trimBlanks(line).empty()) continue;
     XpbParam p = parseXpbParam(line, "isc_dpb_");
     unsigned char tag;
@@ -157,6 +147,7 @@ std::vector<unsigned char> Database::buildDpb(bool forCreate) const {
 }
 
 void Database::attach(bool create) {
+  checkSettings();
   Charset charset = requestedCharset();
   std::vector<unsigned char> dpb = buildDpb(create);
   auto length = static_cast<unsigned>(dpb.size());
@@ -168,7 +159,7 @@ void Database::attach(bool create) {
     attached = AttachmentHandle(create ? provider->createDatabase(&st, target().c_str(), length, dpb.data())
                                        : provider->attachDatabase(&st, target().c_str(), length, dpb.data()));
   } catch (const Error& e) {
-    std::string note = attachFailureNote_ ? attachFailureNote_(e) : "";
+    std::string note = settings_.attachFailureNote ? settings_.attachFailureNote(e) : "";
     if (note.empty()) throw;
     throw Error(std::string(e.what()) + "\n" + note, e.codes(), e.sqlState());
   }
@@ -190,11 +181,12 @@ void Database::createDatabase() {
 void Database::close() {
   if (!attachment_) return;
   statements_->releaseAll();
-  if (defaultTransaction_ && defaultTransaction_->inTransaction()) {
+  if (defaultTransaction_.inTransaction()) {
     try {
-      defaultTransaction_->rollback();
+      defaultTransaction_.rollback();
     } catch (...) {
-      defaultTransaction_->drop();  // detaching ends it anyway
+      defaultTransaction_.drop();  // detaching ends it anyway
+      if (!attachment_) throw;     // the connection was lost: the attachment went with it
     }
   }
   ++generation_;
@@ -217,7 +209,7 @@ void Database::noteError(const Error& error) {
 }
 
 void Database::dropAttachment() {
-  if (defaultTransaction_) defaultTransaction_->drop();
+  defaultTransaction_.drop();
   attachment_.abandon();
   ++generation_;
 }

@@ -13,8 +13,8 @@
 // attach leaves the config lines out. A "sql_dialect=1" line makes
 // createDatabase make a dialect-1 database. Queries bound to a closed
 // connection open it on first use. An attachment whose server connection
-// is lost is dropped, so
-// the next use attaches anew.
+// is lost is dropped, so the next use attaches anew. The database owns its
+// default transaction, the one its queries run in.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,36 +23,45 @@
 
 #include "platform/firebird/Charset.h"
 #include "platform/firebird/Client.h"
+#include "platform/firebird/Transaction.h"
 
 namespace fb {
 
 class StatementCache;
-class Transaction;
+
+// Given the error of a failed attach, a line to add to its message (empty:
+// none): the connection's owner knows what an operator can change.
+using AttachFailureNote = std::function<std::string(const Error&)>;
+
+// What a connection attaches with.
+struct ConnectionSettings {
+  std::string connectionString;
+  std::vector<std::string> params;  // "name=value" lines, see above
+  AttachFailureNote attachFailureNote;
+};
 
 class Database {
  public:
-  Database();
+  // Nothing is connected here, and nothing thrown: texts that cannot reach
+  // the client library are refused by checkSettings and by every attach.
+  explicit Database(ConnectionSettings settings);
+  explicit Database(std::string connectionString, std::vector<std::string> params = {})
+      : Database(ConnectionSettings{std::move(connectionString), std::move(params), {}}) {}
   ~Database();  // closes (rolling back the default transaction's work)
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  const ConnectionSettings& settings() const { return settings_; }
   // Texts reach the client library as C strings: one holding a NUL byte
   // would arrive cut short there (a password "a\0b" would be taken as "a"),
-  // so it is refused here with fb::Error, and the old value stays.
-  void setConnectionString(std::string text);
-  const std::string& connectionString() const { return connectionString_; }
-  void setParams(std::vector<std::string> lines);
-  const std::vector<std::string>& params() const { return params_; }
+  // and a config line holding a line break would start another setting
+  // unseen. Throws fb::Error naming the refused text (never a password's
+  // value); attach() calls it first.
+  void checkSettings() const;
 
-  // Given the error of a failed attach, a line to add to its message (empty:
-  // none): the connection's owner knows what an operator can change.
-  using AttachFailureNote = std::function<std::string(const Error&)>;
-  void setAttachFailureNote(AttachFailureNote note) { attachFailureNote_ = std::move(note); }
-
-  // The transaction that queries bound to this database use. Not owned;
-  // binds the transaction to this database as well.
-  void setDefaultTransaction(Transaction* transaction);
-  Transaction* defaultTransaction() const { return defaultTransaction_; }
+  // The transaction that queries on this database use: read committed,
+  // record versions, no wait, unless its options are changed.
+  Transaction& defaultTransaction() { return defaultTransaction_; }
 
   // Attaches; nothing happens when already connected. Throws fb::Error.
   void open();
@@ -102,21 +111,18 @@ class Database {
   }
 
  private:
-  friend class Transaction;
   std::vector<unsigned char> buildDpb(bool forCreate) const;
   Charset requestedCharset() const;  // of the lc_ctype line; WIN1252 without one
   std::string target() const;
   void attach(bool create);
   void dropAttachment();
 
-  std::string connectionString_;
-  std::vector<std::string> params_;
-  Transaction* defaultTransaction_ = nullptr;
+  ConnectionSettings settings_;
   AttachmentHandle attachment_;
+  Transaction defaultTransaction_{*this};
   Charset charset_ = Charset::windows1252();
   unsigned sqlDialect_ = 3;
   uint64_t generation_ = 0;
-  AttachFailureNote attachFailureNote_;
   std::unique_ptr<StatementCache> statements_;  // last: goes first, while attached
 };
 

@@ -1,23 +1,18 @@
 #pragma once
-// Facts about a connected database, read with the attachment's info call.
-#include <string>
-
+// The information object of a database: bound to it for its whole life.
+// The connection keeps one as part of its documented make-up; nothing reads
+// it, so it offers nothing to read.
 namespace fb {
 
 class Database;
 
 class DatabaseInfo {
  public:
-  explicit DatabaseInfo(Database* database = nullptr) : database_(database) {}
-  void setDatabase(Database* database) { database_ = database; }
-  Database* database() const { return database_; }
-
-  // The server's version text, e.g. "LI-V3.0.11.33703 Firebird 3.0".
-  std::string serverVersion() const;
-  int pageSize() const;
+  explicit DatabaseInfo(Database& database) : database_(database) {}
+  Database& database() const { return database_; }
 
  private:
-  Database* database_;
+  Database& database_;
 };
 
 }  // namespace fb

@@ -1,7 +1,6 @@
 #include "platform/firebird/MemDataset.h"
 
 #include "platform/firebird/Error.h"
-#include "platform/firebird/Provider.h"
 #include "platform/firebird/Query.h"
 #include "platform/TextCase.h"
 
@@ -45,11 +44,8 @@ void MemDataset::createDataSet() {
   active_ = true;
 }
 
-void MemDataset::open() {
+void MemDataset::open(Query& query) {
   close();
-  Provider* provider = Provider::find(providerName_);
-  if (!provider) throw Error("No provider named '" + providerName_ + "'");
-  Query& query = provider->query();
   bool openedHere = !query.active();
   struct CloseAfter {
     Query& q;

@@ -3,8 +3,8 @@
 // definitions of the statement (or dataset) they came from.
 //
 // Structure: field definitions are set or copied from a query or another
-// dataset; createDataSet() then makes it active and empty, or open() fills
-// it with every row of the query of the provider named by providerName.
+// dataset; createDataSet() then makes it active and empty, or open(query)
+// fills it with every row of a query, whose columns it takes.
 // Rows: append() starts a row, setField() fills it, post() stores it (a
 // required field left null is an error) and makes it current, cancel()
 // drops it. Browsing: first/next/eof, recordCount, locate. Reading a field
@@ -38,11 +38,11 @@ class MemDataset {
 
   // Active and empty with the current definitions; throws without any.
   void createDataSet();
-  void setProviderName(std::string name) { providerName_ = std::move(name); }
-  const std::string& providerName() const { return providerName_; }
-  // Fetches every row through the named provider; on failure the dataset
-  // stays closed and the error goes on.
-  void open();
+  // Fetches every row of the query with its columns, opening the query
+  // when it is not open (and closing it again at the end); the rows stay
+  // when the query is gone. On failure the dataset stays closed and the
+  // error goes on.
+  void open(Query& query);
   bool active() const { return active_; }
   void close();  // drops the rows; the definitions stay
 
@@ -76,7 +76,6 @@ class MemDataset {
 
   std::vector<FieldDef> defs_;
   std::vector<Column> columns_;
-  std::string providerName_;
   size_t rows_ = 0;
   size_t current_ = 0;
   bool eof_ = true;

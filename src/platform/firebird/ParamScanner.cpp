@@ -1,5 +1,7 @@
 #include "platform/firebird/ParamScanner.h"
 
+#include "platform/TextCase.h"
+
 namespace fb {
 namespace {
 
@@ -62,6 +64,16 @@ ScannedSql scanNamedParameters(std::string_view s) {
     i = end;
   }
   return out;
+}
+
+std::vector<std::string> distinctParameterNames(std::string_view sql) {
+  std::vector<std::string> names;
+  for (std::string& name : scanNamedParameters(sql).names) {
+    bool seen = false;
+    for (const std::string& known : names) seen = seen || platform::equalsIgnoringAsciiCase(known, name);
+    if (!seen) names.push_back(std::move(name));
+  }
+  return names;
 }
 
 }  // namespace fb

@@ -20,4 +20,8 @@ struct ScannedSql {
 
 ScannedSql scanNamedParameters(std::string_view sql);
 
+// The distinct names of the statement's parameters, in order of first
+// appearance, each as first written.
+std::vector<std::string> distinctParameterNames(std::string_view sql);
+
 }  // namespace fb

@@ -27,14 +27,12 @@ bool controlsTransaction(unsigned statementType) {
 template <class F>
 decltype(auto) Query::guardedStatement(F&& f) {
   try {
-    return db_->guarded(std::forward<F>(f));
+    return db_.guarded(std::forward<F>(f));
   } catch (Error& e) {
     if (e.statement().empty()) e.setStatement(sql_);
     throw;
   }
 }
-
-Query::Query(Database* database) : db_(database) {}
 
 Query::~Query() { unprepare(); }
 
@@ -44,23 +42,7 @@ void Query::unprepare() noexcept {
   stmt_.reset();
 }
 
-void Query::setDatabase(Database* database) {
-  unprepare();
-  db_ = database;
-}
-
-Transaction* Query::transaction() const { return db_ ? db_->defaultTransaction() : nullptr; }
-
-Database& Query::requireDatabase() const {
-  if (!db_) throw Error("The query has no database");
-  return *db_;
-}
-
-Transaction& Query::requireTransaction() const {
-  Transaction* t = requireDatabase().defaultTransaction();
-  if (!t) throw Error("The database has no default transaction");
-  return *t;
-}
+Transaction& Query::transaction() const { return db_.defaultTransaction(); }
 
 void Query::setSQL(std::string_view text) {
   unprepare();
@@ -82,20 +64,20 @@ void Query::setSQL(std::string_view text) {
 }
 
 void Query::dropStaleStatement() {
-  if (stmt_ && (!db_ || !db_->connected() || generation_ != db_->generation())) {
+  if (stmt_ && (!db_.connected() || generation_ != db_.generation())) {
     rs_.abandon();
     stmt_.abandon();
   }
 }
 
-bool Query::prepared() const { return stmt_ && db_ && db_->connected() && generation_ == db_->generation(); }
+bool Query::prepared() const { return stmt_ && db_.connected() && generation_ == db_.generation(); }
 
 void Query::prepare() {
   unprepare();
   if (sql_.find_first_not_of(" \t\r\n") == std::string::npos) throw Error("The SQL text is empty");
-  Database& db = requireDatabase();
+  Database& db = db_;
   guardedStatement([&] {
-    Firebird::ITransaction* tra = requireTransaction().handle();
+    Firebird::ITransaction* tra = transaction().handle();
     Firebird::IAttachment* att = db.attachment();
     const Charset& charset = db.charset();  // the attachment's, known now
     std::string text = charset.fromUtf8(scan_.positional, "the statement text");
@@ -120,12 +102,6 @@ void Query::prepare() {
 }
 
 bool Query::yieldsRows() const { return hasCursor_ || !layout_.empty(); }
-
-std::vector<std::string> Query::paramNames() const {
-  std::vector<std::string> out;
-  for (const Param& p : params_) out.push_back(p.name);
-  return out;
-}
 
 void Query::setParam(std::string_view name, const Variant& value) {
   bool found = false;
@@ -157,7 +133,7 @@ InputMessage& Query::bindInput(Firebird::IAttachment* att, Firebird::ITransactio
     values.push_back(&params_[k].value);
     names.push_back(&params_[k].name);
   }
-  return input_->encode(values, names, db_->charset(),
+  return input_->encode(values, names, db_.charset(),
                      [&](std::string_view bytes) { return writeBlob(blobStatus_, att, tra, bytes); });
 }
 
@@ -167,8 +143,8 @@ void Query::open() {
   if (!yieldsRows()) throw Error("The statement does not return rows");
   guardedStatement([&] {
     Status st;
-    Firebird::ITransaction* tra = requireTransaction().handle();
-    InputMessage& in = bindInput(db_->attachment(), tra);
+    Firebird::ITransaction* tra = transaction().handle();
+    InputMessage& in = bindInput(db_.attachment(), tra);
     if (hasCursor_) {
       rs_ = ResultSetHandle(stmt_->openCursor(&st, tra, in.meta.get(), in.buffer.data(), outMeta_.get(), 0));
       eof_ = false;
@@ -219,10 +195,10 @@ void Query::execute() {
       return;
     }
     // A statement kept for reuse would hold its table against this change.
-    if (type_ == isc_info_sql_stmt_ddl) db_->statements().releaseAll();
+    if (type_ == isc_info_sql_stmt_ddl) db_.statements().releaseAll();
     Status st;
-    Firebird::ITransaction* tra = requireTransaction().handle();
-    InputMessage& in = bindInput(db_->attachment(), tra);
+    Firebird::ITransaction* tra = transaction().handle();
+    InputMessage& in = bindInput(db_.attachment(), tra);
     bool hasOutput = !layout_.empty();
     stmt_->execute(&st, tra, in.meta.get(), in.buffer.data(), hasOutput ? outMeta_.get() : nullptr,
                    hasOutput ? row_.data() : nullptr);
@@ -234,8 +210,8 @@ Variant Query::field(int index) {
   if (index < 0 || static_cast<size_t>(index) >= layout_.size())
     throw Error("Field index " + std::to_string(index) + " out of range");
   return guardedStatement([&] {
-    return decodeField(row_.data(), layout_[index], db_->charset(), [&](ISC_QUAD id) {
-      return readBlob(blobStatus_, db_->attachment(), requireTransaction().handle(), id);
+    return decodeField(row_.data(), layout_[index], db_.charset(), [&](ISC_QUAD id) {
+      return readBlob(blobStatus_, db_.attachment(), transaction().handle(), id);
     });
   });
 }

@@ -7,7 +7,8 @@
 // binds every place, and an unknown name is an error. open() starts the
 // transaction and opens the database when needed and leaves the first row
 // current. Every failure throws fb::Error carrying the server's message.
-// A query must not outlive its database.
+// A query belongs to one database for its whole life and must not outlive
+// it.
 //
 // The transaction belongs to the connection: a statement that would end or
 // start one itself (COMMIT, ROLLBACK, SET TRANSACTION, also with RETAIN) is
@@ -33,15 +34,14 @@ class Transaction;
 
 class Query {
  public:
-  explicit Query(Database* database = nullptr);
+  explicit Query(Database& database) : db_(database) {}
   ~Query();
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
 
-  void setDatabase(Database* database);
-  Database* database() const { return db_; }
-  // The database's default transaction (none without a database).
-  Transaction* transaction() const;
+  Database& database() const { return db_; }
+  // The database's default transaction, the one the query runs in.
+  Transaction& transaction() const;
 
   void setSQL(std::string_view text);  // closes and unprepares
   // Whether setSQL looks for named parameters (on by default). Off, the
@@ -60,8 +60,6 @@ class Query {
   // of output values (EXECUTE PROCEDURE, INSERT ... RETURNING).
   bool yieldsRows() const;
 
-  // Distinct parameter names, in order of first appearance.
-  std::vector<std::string> paramNames() const;
   void setParam(std::string_view name, const Variant& value);
   void setParamNull(std::string_view name) { setParam(name, Variant()); }
   // Every parameter null again (the text and the prepared statement stay).
@@ -88,7 +86,6 @@ class Query {
   // Column definitions; known after prepare or open, empty before.
   const std::vector<FieldDef>& fieldDefs() const { return defs_; }
   int fieldCount() const { return static_cast<int>(defs_.size()); }
-  int fieldIndex(std::string_view name) const { return fieldIndexOf(defs_, name); }
   // Value of a column of the current row (blobs are read here).
   Variant field(int index);
 
@@ -98,8 +95,6 @@ class Query {
     Variant value;
   };
 
-  Database& requireDatabase() const;
-  Transaction& requireTransaction() const;
   // A client call through the database's guard; an fb::Error leaves it
   // carrying this query's statement text.
   template <class F>
@@ -108,7 +103,7 @@ class Query {
   void fetchRow();
   InputMessage& bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra);
 
-  Database* db_ = nullptr;
+  Database& db_;
   bool paramCheck_ = true;
   Status blobStatus_;  // reused by the blob reads and writes of every row
   std::string sql_;

@@ -13,7 +13,7 @@ struct StatementCache::Entry {
   Clock::time_point preparedSince;  // when last given back prepared
   bool prepared = false;
   bool inUse = false;
-  explicit Entry(Database* db) : query(db) {}
+  explicit Entry(Database& db) : query(db) {}
 };
 
 StatementCache::Lease::Lease(StatementCache* cache, Entry* entry)
@@ -64,11 +64,11 @@ StatementCache::Lease StatementCache::acquire(const std::string& text) {
   auto found = entries_.find(text);
   if (found == entries_.end()) {
     if (entries_.size() >= kCapacity) evictOldest();
-    auto entry = std::make_unique<Entry>(&db_);
+    auto entry = std::make_unique<Entry>(db_);
     entry->query.setSQL(text);
     found = entries_.emplace(text, std::move(entry)).first;
   } else if (found->second->inUse) {
-    auto own = std::make_unique<Query>(&db_);
+    auto own = std::make_unique<Query>(db_);
     own->setSQL(text);
     return Lease(std::move(own));
   }
@@ -112,11 +112,9 @@ void StatementCache::evictOldest() noexcept {
   if (oldest != entries_.end()) entries_.erase(oldest);
 }
 
-StatementCache::Lease leaseStatement(Database* database, const std::string& text) {
-  if (database && !text.empty()) return database->statements().acquire(text);
-  auto own = std::make_unique<Query>(database);
-  if (!text.empty()) own->setSQL(text);
-  return StatementCache::Lease(std::move(own));
+StatementCache::Lease leaseStatement(Database& database, const std::string& text) {
+  if (!text.empty()) return database.statements().acquire(text);
+  return StatementCache::Lease(std::make_unique<Query>(database));
 }
 
 }  // namespace fb

@@ -53,7 +53,7 @@ class StatementCache {
 
    private:
     friend class StatementCache;
-    friend Lease leaseStatement(Database*, const std::string&);
+    friend Lease leaseStatement(Database&, const std::string&);
     Lease(StatementCache* cache, Entry* entry);
     explicit Lease(std::unique_ptr<Query> own);
     void end() noexcept;
@@ -88,8 +88,8 @@ class StatementCache {
   std::unordered_map<std::string, std::unique_ptr<Entry>> entries_;
 };
 
-// The statement of `text` on the database's cache; without a database, a
-// query of its own (whose first use fails for want of one).
-StatementCache::Lease leaseStatement(Database* database, const std::string& text);
+// The statement of `text` on the database's cache; for an empty text, a
+// query of its own (whose first use fails for want of a statement).
+StatementCache::Lease leaseStatement(Database& database, const std::string& text);
 
 }  // namespace fb

@@ -1,13 +1,10 @@
 #pragma once
-// A transaction with a parameter list of text lines, each one of the usual
-// names with or without the "isc_tpb_" prefix: read_committed, rec_version,
-// no_rec_version, nowait, wait, concurrency, consistency, read, write,
-// autocommit, no_auto_undo, ignore_limbo, restart_requests, lock_timeout=N,
-// lock_read=TABLE, lock_write=TABLE, shared, protected, exclusive.
-// It is started by the first query that needs it and only ends when asked:
-// nothing commits by itself, and a transaction dropped while active is
-// rolled back.
+// A transaction of one database, with typed options. It is started by the
+// first query that needs it and only ends when asked: nothing commits by
+// itself, and a transaction dropped while active is rolled back.
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,19 +14,58 @@ namespace fb {
 
 class Database;
 
+// How a transaction meets a row or table another transaction has locked.
+class LockWait {
+ public:
+  // Fails at once with a lock conflict (nowait).
+  static LockWait none() { return LockWait(false, std::nullopt); }
+  // Waits for the other transaction to end, at most `limit` (whole seconds,
+  // at least one), then fails with a lock time-out.
+  static LockWait upTo(std::chrono::seconds limit);
+  bool waits() const { return waits_; }
+  // The longest wait; none when the transaction does not wait.
+  std::optional<std::chrono::seconds> limit() const { return limit_; }
+  bool operator==(const LockWait&) const = default;
+
+ private:
+  LockWait(bool waits, std::optional<std::chrono::seconds> limit) : waits_(waits), limit_(limit) {}
+  bool waits_;
+  std::optional<std::chrono::seconds> limit_;
+};
+
+// Read committed, always: every statement sees what other transactions
+// committed before it ran. The defaults are the connection's own:
+// record versions, no wait.
+struct TransactionOptions {
+  // Whether a read of a row that another transaction changed and has not
+  // committed yet reads its last committed version (true), or meets the
+  // other transaction's lock (false: it waits as lockWait says, and then
+  // sees what that transaction committed).
+  bool recordVersion = true;
+  LockWait lockWait = LockWait::none();
+  // Tables reserved for protected write when the transaction starts: other
+  // transactions may read them, and no other may write them until this one
+  // ends. Names as stored (unquoted names in capitals).
+  std::vector<std::string> reservedForWriting;
+  bool operator==(const TransactionOptions&) const = default;
+};
+
+// The transaction parameter block of the options.
+std::vector<unsigned char> transactionParameterBlock(const TransactionOptions& options);
+
 class Transaction {
  public:
-  Transaction() = default;
+  explicit Transaction(Database& database, TransactionOptions options = {});
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
-  void setDatabase(Database* database) { database_ = database; }
-  Database* database() const { return database_; }
-  void setParams(std::vector<std::string> lines) { params_ = std::move(lines); }
-  const std::vector<std::string>& params() const { return params_; }
+  Database& database() const { return database_; }
+  const TransactionOptions& options() const { return options_; }
+  // Options of the next start; the active transaction keeps its own.
+  void setOptions(TransactionOptions options) { options_ = std::move(options); }
 
-  void start();  // throws fb::Error when already active or a name is unknown
+  void start();  // throws fb::Error when already active
   bool inTransaction() const;
   void commit();
   void rollback();
@@ -43,19 +79,10 @@ class Transaction {
   void end(bool commit);
   void drop();  // forgets the handle of a detached attachment
 
-  Database* database_ = nullptr;
-  std::vector<std::string> params_;
+  Database& database_;
+  TransactionOptions options_;
   TransactionHandle handle_;
   uint64_t generation_ = 0;
 };
-
-// The parameter list `own` with its wait mode replaced by a wait for locks of
-// at most `seconds` (nowait, wait and lock_timeout dropped, then wait and
-// lock_timeout=seconds added).
-std::vector<std::string> withLockWait(const std::vector<std::string>& own, int seconds);
-
-// The transaction parameter block of a list of names; throws fb::Error on an
-// unknown name.
-std::vector<unsigned char> transactionParameterBlock(const std::vector<std::string>& lines);
 
 }  // namespace fb
