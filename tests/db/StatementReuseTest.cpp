@@ -1,15 +1,12 @@
 // Statements reused on the connection: the writer and the builder behave on
 // the hundredth call as on the first (the texts the engine holds, answers,
 // errors and log lines), a table changed by another connection between two
-// calls does not break the next one, and the service's own loop releases
-// what a save prepared so that another connection can drop the table.
+// calls does not break the next one, and what is released lets another
+// connection drop the table (the service's loop: tests/service).
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <future>
 #include <regex>
 #include <thread>
 
@@ -21,9 +18,6 @@
 #include "platform/firebird/ParamScanner.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/StatementCache.h"
-#include "platform/servicefw/ControlSignals.h"
-#include "service/UGlobal.h"
-#include "service/UPrincipal.h"
 #include "support/FirebirdTestDb.h"
 
 namespace {
@@ -31,6 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using fb::Variant;
 using testing_support::FirebirdTestDb;
+using testing_support::succeedsWithin;
 
 // The text the engine gets for a statement of ours: parameters as '?'.
 std::string sentText(const std::string& sql) {
@@ -52,31 +47,6 @@ std::vector<std::string> preparedTexts(TMyDB& db) {
   db.transaction.commit();  // the next look takes a new snapshot
   std::sort(texts.begin(), texts.end());
   return texts;
-}
-
-// Tries `sql` on a connection of its own until it succeeds or `limit` has
-// passed; the last error, or empty on success. Each try waits up to 1 s for
-// the table's lock, as an upgrade's script does: a connection that has used
-// the table gives it up on request unless a prepared statement holds it.
-std::string succeedsWithin(const FirebirdTestDb& fdb, const std::string& sql, std::chrono::milliseconds limit) {
-  FirebirdTestDb::Connection other(fdb.connectionString());
-  fb::TransactionOptions waiting;
-  waiting.lockWait = fb::LockWait::upTo(1s);
-  other.tr.setOptions(waiting);
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    try {
-      fb::Query q(other.db);
-      q.setSQL(sql);
-      q.execute();
-      other.tr.commit();
-      return {};
-    } catch (const std::exception& e) {
-      if (other.tr.inTransaction()) other.tr.rollback();
-      if (std::chrono::steady_clock::now() >= deadline) return e.what();
-    }
-    std::this_thread::sleep_for(50ms);
-  }
 }
 
 // The entries of a log's bytes, each without its timestamp, line breaks as
@@ -248,48 +218,6 @@ TEST_F(StatementReuseTest, ADdlStatementOfTheSameConnectionReleasesTheOthers) {
   drop.setDatabase(&db->database);
   drop.sql = "drop table t";
   EXPECT_TRUE(drop.executar(true)) << drop.erro;
-}
-
-// The service run in this process on the test's database: its start saves
-// a setting (on the service thread), then its loop waits for requests.
-class SavingService : public TKorvatoZurivezazoro {
- public:
-  void onStart(bool& started) override {
-    ServiceStart(started);
-    if (started) global->configDB->save("REUSO", "1", false);
-    saved = started;
-  }
-  std::atomic<bool> saved{false};
-};
-
-// The control signals blocked before any thread of the test (Firebird's
-// included) starts, so that only the service's signal thread takes them.
-struct ControlSignalsBlocked {
-  ControlSignalsBlocked() { servicefw::blockControlSignals(); }
-};
-class ServiceLoopTest : public ControlSignalsBlocked, public StatementReuseTest {};
-
-TEST_F(ServiceLoopTest, TheServiceLoopReleasesWhatASavePrepared) {
-  fdb.exec({"create table cbd_configuracoesBD (cbd_dsc varchar(100), cbd_vlr varchar(255), "
-            "cbd_vlr_blb blob sub_type text)"});
-  testing_support::writeBytes(dir / "config.xml", "<Configuracoes><BancoLocal Servidor=\"\" Banco=\"" + fdb.path() +
-                                                      "\" Usuario=\"SYSDBA\"/></Configuracoes>");
-  SavingService service;
-  servicefw::ServiceApplication app(TKorvatoZurivezazoro::settings());
-  auto running = std::async(std::launch::async, [&] { return app.run(service, {}); });
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!service.saved && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(service.saved);
-  EXPECT_EQ(fdb.count("cbd_configuracoesBD where cbd_dsc = 'REUSO'"), 1);
-
-  // The load at the start and the save prepared statements on the table;
-  // while the service runs, its loop frees them within the idle time.
-  EXPECT_EQ(succeedsWithin(fdb, "alter table cbd_configuracoesBD add extra integer", 2s), "");
-  EXPECT_EQ(succeedsWithin(fdb, "drop table cbd_configuracoesBD", 2s), "");
-
-  ::kill(::getpid(), SIGTERM);
-  ASSERT_EQ(running.wait_for(20s), std::future_status::ready);
-  EXPECT_EQ(running.get(), 0);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // A fresh Firebird database file per test, created through the embedded
 // engine in a temporary folder, with helpers to set it up. Header-only: the
 // test folders that use it link the Firebird components themselves.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/firebird/Database.h"
@@ -98,6 +100,31 @@ inline FirebirdServer firebirdServer(const std::string& profile) {
     return std::string(v ? v : "");
   };
   return {profile, variable("PASSWORD"), variable("PORT")};
+}
+
+// Tries `sql` on a connection of its own until it succeeds or `limit` has
+// passed; the last error, or empty on success. Each try waits up to 1 s for
+// the table's lock, as an upgrade's script does: a connection that has used
+// the table gives it up on request unless a prepared statement holds it.
+inline std::string succeedsWithin(const FirebirdTestDb& fdb, const std::string& sql, std::chrono::milliseconds limit) {
+  FirebirdTestDb::Connection other(fdb.connectionString());
+  fb::TransactionOptions waiting;
+  waiting.lockWait = fb::LockWait::upTo(std::chrono::seconds(1));
+  other.tr.setOptions(waiting);
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    try {
+      fb::Query q(other.db);
+      q.setSQL(sql);
+      q.execute();
+      other.tr.commit();
+      return {};
+    } catch (const std::exception& e) {
+      if (other.tr.inTransaction()) other.tr.rollback();
+      if (std::chrono::steady_clock::now() >= deadline) return e.what();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 }  // namespace testing_support
