@@ -27,7 +27,7 @@ class ScratchDb {
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = tmpl + "/";
     std::filesystem::create_directory(folder_ + "Logs");
-    fb::Database db(path(), {"user_name=SYSDBA"});
+    platform::firebird::Database db(path(), {"user_name=SYSDBA"});
     db.createDatabase();
   }
   ~ScratchDb() {
@@ -45,13 +45,13 @@ class ScratchDb {
 
 // The floors' attachment: SYSDBA, the connection's default character set
 // (WIN1252) unless told otherwise, straight through the client's dispatcher.
-inline fb::AttachmentHandle rawAttach(const std::string& path, const char* charset = kDefaultDatabaseCharset) {
-  fb::Status st;
-  fb::XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
+inline platform::firebird::AttachmentHandle rawAttach(const std::string& path, const char* charset = kDefaultDatabaseCharset) {
+  platform::firebird::Status st;
+  platform::firebird::XpbBuilder dpb(Firebird::IXpbBuilder::DPB, st);
   dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
   dpb->insertString(&st, isc_dpb_lc_ctype, charset);
-  fb::ProviderHandle provider(fb::master()->getDispatcher());
-  return fb::AttachmentHandle(
+  platform::firebird::ProviderHandle provider(platform::firebird::master()->getDispatcher());
+  return platform::firebird::AttachmentHandle(
       provider->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st)));
 }
 

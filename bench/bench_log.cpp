@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "config/ULog.h"
+#include "log/ULog.h"
 #include "platform/UniqueFd.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "config/ULog.h"
+#include "log/ULog.h"
 
 namespace {
 

@@ -36,9 +36,9 @@ double salvarPhase(TMyDB& db, const std::string& table, int rows, const std::str
     for (int n = 0; n < rows; ++n) {
       std::unique_ptr<TExecBD> w = db.newExecBD();
       w->tabela = table;
-      w->campos.emplace_back("id", fb::Variant(n), true, false);
-      w->campos.emplace_back("nome", fb::Variant("registro " + std::to_string(n) + suffix), false, false);
-      w->campos.emplace_back("valor", fb::Variant(n * 0.5), false, false);
+      w->campos.emplace_back("id", platform::firebird::Variant(n), true, false);
+      w->campos.emplace_back("nome", platform::firebird::Variant("registro " + std::to_string(n) + suffix), false, false);
+      w->campos.emplace_back("valor", platform::firebird::Variant(n * 0.5), false, false);
       if (!w->salvar(commitEach)) throw std::runtime_error("salvar failed: " + w->erro);
     }
     if (!commitEach) db.transaction.commit();
@@ -48,15 +48,15 @@ double salvarPhase(TMyDB& db, const std::string& table, int rows, const std::str
 // The same rows inserted through one prepared statement of the raw API,
 // committed at the end or after every row.
 double rawInsert(Firebird::IAttachment* att, const std::string& table, int rows, bool commitEach) {
-  fb::Status st;
+  platform::firebird::Status st;
   // The connection's own transaction kind: read committed, record version, no wait.
-  std::vector<unsigned char> tpb = fb::transactionParameterBlock(fb::TransactionOptions{});
-  auto start = [&] { return fb::TransactionHandle(att->startTransaction(&st, tpb.size(), tpb.data())); };
-  fb::TransactionHandle tra = start();
+  std::vector<unsigned char> tpb = platform::firebird::transactionParameterBlock(platform::firebird::TransactionOptions{});
+  auto start = [&] { return platform::firebird::TransactionHandle(att->startTransaction(&st, tpb.size(), tpb.data())); };
+  platform::firebird::TransactionHandle tra = start();
   std::string sql = "insert into " + table + " (id, nome, valor) values (?, ?, ?)";
-  fb::StatementHandle stmt(
+  platform::firebird::StatementHandle stmt(
       att->prepare(&st, tra.get(), 0, sql.c_str(), SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-  fb::MetadataHandle meta(stmt->getInputMetadata(&st));
+  platform::firebird::MetadataHandle meta(stmt->getInputMetadata(&st));
   std::vector<unsigned char> msg(meta->getMessageLength(&st));
   unsigned off[3], nullOff[3];
   for (unsigned i = 0; i < 3; ++i) {
@@ -91,18 +91,18 @@ double rawInsert(Firebird::IAttachment* att, const std::string& table, int rows,
 // run as a cursor (open, fetch, close), then a prepared insert or update,
 // in one transaction committed at the end.
 double rawProbeWrite(Firebird::IAttachment* att, const std::string& table, int rows, bool update) {
-  fb::Status st;
-  std::vector<unsigned char> tpb = fb::transactionParameterBlock(fb::TransactionOptions{});
-  fb::TransactionHandle tra(att->startTransaction(&st, tpb.size(), tpb.data()));
+  platform::firebird::Status st;
+  std::vector<unsigned char> tpb = platform::firebird::transactionParameterBlock(platform::firebird::TransactionOptions{});
+  platform::firebird::TransactionHandle tra(att->startTransaction(&st, tpb.size(), tpb.data()));
   auto prepare = [&](const std::string& sql) {
-    return fb::StatementHandle(
+    return platform::firebird::StatementHandle(
         att->prepare(&st, tra.get(), 0, sql.c_str(), SQL_DIALECT_V6, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
   };
-  fb::StatementHandle probe = prepare("select 1 from " + table + " where id = ?");
-  fb::StatementHandle write = prepare(update ? "update " + table + " set nome = ?, valor = ? where id = ?"
+  platform::firebird::StatementHandle probe = prepare("select 1 from " + table + " where id = ?");
+  platform::firebird::StatementHandle write = prepare(update ? "update " + table + " set nome = ?, valor = ? where id = ?"
                                              : "insert into " + table + " (nome, valor, id) values (?, ?, ?)");
-  fb::MetadataHandle probeIn(probe->getInputMetadata(&st)), probeOut(probe->getOutputMetadata(&st));
-  fb::MetadataHandle writeIn(write->getInputMetadata(&st));
+  platform::firebird::MetadataHandle probeIn(probe->getInputMetadata(&st)), probeOut(probe->getOutputMetadata(&st));
+  platform::firebird::MetadataHandle writeIn(write->getInputMetadata(&st));
   std::vector<unsigned char> probeMsg(probeIn->getMessageLength(&st)), row(probeOut->getMessageLength(&st));
   std::vector<unsigned char> msg(writeIn->getMessageLength(&st));
   unsigned off[3], nullOff[3];
@@ -117,7 +117,7 @@ double rawProbeWrite(Firebird::IAttachment* att, const std::string& table, int r
       int32_t id = n;
       std::memcpy(&probeMsg[probeOff], &id, 4);
       std::memset(&probeMsg[probeNull], 0, 2);
-      fb::ResultSetHandle rs(probe->openCursor(&st, tra.get(), probeIn.get(), probeMsg.data(), probeOut.get(), 0));
+      platform::firebird::ResultSetHandle rs(probe->openCursor(&st, tra.get(), probeIn.get(), probeMsg.data(), probeOut.get(), 0));
       if (rs->fetchNext(&st, row.data()) == Firebird::IStatus::RESULT_OK) ++found;
       rs.finish([&](Firebird::IResultSet* r) { r->close(&st); });
       std::string nome = "registro " + std::to_string(n) + (update ? " (alterado)" : "");
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   bench::ScratchDb scratch;
   TMyDB db(":" + scratch.path(), "SYSDBA", "", scratch.folder());
-  fb::AttachmentHandle raw = bench::rawAttach(scratch.path());
+  platform::firebird::AttachmentHandle raw = bench::rawAttach(scratch.path());
   Phase rawFloor, rawEachFloor, insert, update, each, rawProbeInsert, rawProbeUpdate;
   for (int r = 0; r < rounds; ++r) {
     std::string n = std::to_string(r);

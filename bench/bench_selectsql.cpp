@@ -37,9 +37,9 @@ std::string noteOf(int n) { return "observação do registro " + std::to_string(
 // Creates and fills the table with texts of that character set; answers the
 // raw size of the data in bytes.
 size_t fill(const std::string& path, const std::string& table, const std::string& charset) {
-  fb::Database db(path, {"user_name=SYSDBA"});
-  fb::Transaction& tr = db.defaultTransaction();
-  fb::Query q(db);
+  platform::firebird::Database db(path, {"user_name=SYSDBA"});
+  platform::firebird::Transaction& tr = db.defaultTransaction();
+  platform::firebird::Query q(db);
   q.setSQL("create table " + table + " (i integer, g bigint, d double precision, v varchar(100) character set " +
            charset + ", ts timestamp, tb blob sub_type text character set " + charset + ")");
   q.execute();
@@ -53,7 +53,7 @@ size_t fill(const std::string& path, const std::string& table, const std::string
     q.setParam("g", int64_t{n} * 1000003);
     q.setParam("d", n * 0.25);
     q.setParam("v", v);
-    q.setParam("ts", fb::TimeStamp{fb::dateFromDays(58000 + n % 3000), {n % 24, n % 60, n % 60, 0}});
+    q.setParam("ts", platform::firebird::TimeStamp{platform::firebird::dateFromDays(58000 + n % 3000), {n % 24, n % 60, n % 60, 0}});
     q.setParam("tb", tb);
     q.execute();
     raw += 4 + 8 + 8 + v.size() + 8 + tb.size();
@@ -70,18 +70,18 @@ const std::string& charset() {
 }
 
 int64_t floorFetch(const std::string& path, const std::string& select) {
-  fb::AttachmentHandle att = bench::rawAttach(path, charset().c_str());
-  fb::Status st;
+  platform::firebird::AttachmentHandle att = bench::rawAttach(path, charset().c_str());
+  platform::firebird::Status st;
   // The connection's own transaction kind: read committed, record version, no wait.
-  std::vector<unsigned char> tpb = fb::transactionParameterBlock(fb::TransactionOptions{});
-  fb::TransactionHandle tra(att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
-  fb::StatementHandle stmt(att->prepare(&st, tra.get(), 0, select.c_str(), SQL_DIALECT_V6,
+  std::vector<unsigned char> tpb = platform::firebird::transactionParameterBlock(platform::firebird::TransactionOptions{});
+  platform::firebird::TransactionHandle tra(att->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
+  platform::firebird::StatementHandle stmt(att->prepare(&st, tra.get(), 0, select.c_str(), SQL_DIALECT_V6,
                                         Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-  fb::MetadataHandle meta(stmt->getOutputMetadata(&st));
+  platform::firebird::MetadataHandle meta(stmt->getOutputMetadata(&st));
   std::vector<unsigned char> row(meta->getMessageLength(&st));
   unsigned off[6];
   for (unsigned i = 0; i < 6; ++i) off[i] = meta->getOffset(&st, i);
-  fb::ResultSetHandle rs(stmt->openCursor(&st, tra.get(), nullptr, nullptr, meta.get(), 0));
+  platform::firebird::ResultSetHandle rs(stmt->openCursor(&st, tra.get(), nullptr, nullptr, meta.get(), 0));
   int64_t touched = 0;
   char blobBuffer[32768];
   while (rs->fetchNext(&st, row.data()) == Firebird::IStatus::RESULT_OK) {
@@ -98,7 +98,7 @@ int64_t floorFetch(const std::string& path, const std::string& select) {
     std::memcpy(&ts, &row[off[4]], 8);
     std::memcpy(&id, &row[off[5]], 8);
     touched += i + g + static_cast<int64_t>(d) + vlen + ts.timestamp_date + row[off[3] + 2];
-    fb::BlobHandle blob(att->openBlob(&st, tra.get(), &id, 0, nullptr));
+    platform::firebird::BlobHandle blob(att->openBlob(&st, tra.get(), &id, 0, nullptr));
     unsigned got = 0;
     while (blob->getSegment(&st, sizeof blobBuffer, blobBuffer, &got) != Firebird::IStatus::RESULT_NO_DATA)
       touched += got + blobBuffer[0];
@@ -136,7 +136,7 @@ int main() {
     for (int run = 0; run < 3; ++run) {
       floorBest = std::min(floorBest, bench::seconds([&] { floorFetch(scratch.path(), kSelect); }));
       size_t before = bench::heapInUse();
-      std::unique_ptr<fb::MemDataset> ds;
+      std::unique_ptr<platform::firebird::MemDataset> ds;
       selectBest = std::min(selectBest, bench::seconds([&] { ds = myDB.SelectSQL(kSelect); }));
       if (ds->recordCount() != kRows) {
         std::printf("SelectSQL returned %lld rows\n", static_cast<long long>(ds->recordCount()));
@@ -149,7 +149,7 @@ int main() {
     // SelectSQL costs before it stores anything.
     for (int run = 0; run < 3; ++run)
       readBest = std::min(readBest, bench::seconds([&] {
-        fb::Query q(myDB.database);
+        platform::firebird::Query q(myDB.database);
         q.setSQL(kSelect);
         int64_t nulls = 0;
         for (q.open(); !q.eof(); q.next())

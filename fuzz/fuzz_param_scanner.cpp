@@ -19,14 +19,14 @@ bool isNameChar(char c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view sql(reinterpret_cast<const char*>(data), size);
-  fb::ScannedSql out = fb::scanNamedParameters(sql);
+  platform::firebird::ScannedSql out = platform::firebird::scanNamedParameters(sql);
   if (out.positional.size() > sql.size()) std::abort();
   for (const std::string& name : out.names) {
     if (name.empty()) std::abort();
     for (char c : name)
       if (!isNameChar(c)) std::abort();
   }
-  fb::ScannedSql again = fb::scanNamedParameters(out.positional);
+  platform::firebird::ScannedSql again = platform::firebird::scanNamedParameters(out.positional);
   if (!again.names.empty() || again.positional != out.positional) std::abort();
   return 0;
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Checks that the includes of the tree point down its layers.
 
-Reads every C++ file under src/, support/, tests/, bench/ and fuzz/ of ROOT,
+Reads every C++ file under src/, libkorvato/, tests/, bench/ and fuzz/ of ROOT,
 both include forms ("..." and <...>); an include counts when it names a file
 of the tree (looked up beside the file for "...", then under src/, tests/ and
-support/, the include folders the build gives). Three layer rules and a link
+libkorvato/, the include folders the build gives). Three layer rules and a link
 rule:
 
   wrong way    a product folder includes only its own folder and folders
@@ -43,16 +43,21 @@ RESTS_ON = {
     "src/platform": [],
     "src/platform/firebird": ["src/platform"],
     "src/platform/http": ["src/platform"],
-    "src/platform/servicefw": ["src/platform"],
+    "src/platform/servicehost": ["src/platform"],
+    # The text log and writeLog, beneath everything that logs.
+    "src/log": ["src/platform"],
     # The environment settings carry the HTTP time-out and the service settings.
-    "src/config": ["src/platform", "src/platform/http", "src/platform/servicefw"],
+    "src/config": ["src/log", "src/platform/http", "src/platform/servicehost"],
     "src/db": ["src/config", "src/platform/firebird"],
-    "src/web": ["src/config", "src/platform/http"],
-    # Only the program entry (main.cpp, built apart) joins service and web.
-    "src/service": ["src/db", "src/web", "src/platform/servicefw"],
+    "src/provisioning": ["src/config", "src/platform/http"],
+    # A post that meets a TLS failure has the TLS libraries provided and posts
+    # again; the posts themselves go through the HTTP client.
+    "src/web": ["src/provisioning", "src/config", "src/platform/http"],
+    # The command table (--post) joins service and web.
+    "src/service": ["src/db", "src/web", "src/platform/servicehost"],
     # The library the product ships (libKorvato.so): the program loads it at
     # run time, so no product folder includes it.
-    "support": ["src/platform"],
+    "libkorvato": ["src/platform"],
 }
 
 # Folders that exercise the product, and what each may see: the folders named
@@ -64,15 +69,17 @@ SEES = {
     "tests/platform": ["src/platform", "tests/support"],
     "tests/firebird": ["src/platform/firebird", "tests/support"],
     "tests/http": ["src/platform/http", "tests/support"],
-    "tests/servicefw": ["src/platform/servicefw", "tests/support"],
+    "tests/servicehost": ["src/platform/servicehost", "tests/support"],
+    "tests/log": ["src/log", "tests/support"],
     "tests/config": ["src/config", "tests/support"],
     "tests/db": ["src/db", "tests/support"],
+    "tests/provisioning": ["src/provisioning", "tests/support"],
     "tests/web": ["src/web", "tests/support"],
     "tests/service": ["src/service", "tests/support"],
     "tests/e2e": ["src/service", "src/web", "tests/support"],  # the built program
     "tests/scripts": ["src/platform/firebird", "tests/support"],  # the test server script
     "bench": ["src/service", "src/web"],  # its programs link both
-    "fuzz": ["src/db", "support"],  # its targets link db/; one unpacks as support/ does
+    "fuzz": ["src/db", "libkorvato"],  # its targets link db/; one unpacks as libKorvato.so does
 }
 
 # Includes the layer rules let through, (from, to, why): `from` is a folder,
@@ -81,6 +88,8 @@ SEES = {
 EXCEPTIONS = [
     ("*", "src/platform",
      "the operating-system services (files, text, clock) every layer uses"),
+    ("*", "src/log",
+     "the text log and writeLog: every layer above it reports there"),
     ("src/service", "src/config",
      "the application context owns the configuration reader and the log and hands them down"),
     ("src/service/main.cpp", "src/platform/http",
@@ -130,8 +139,8 @@ class Layout(NamedTuple):
 LAYOUT = Layout(RESTS_ON, SEES, EXCEPTIONS)
 
 # Where the build looks for project headers, in its order.
-INCLUDE_ROOTS = ["src", "tests", "support"]
-SCANNED = ["src", "support", "tests", "bench", "fuzz"]
+INCLUDE_ROOTS = ["src", "tests", "libkorvato"]
+SCANNED = ["src", "libkorvato", "tests", "bench", "fuzz"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".in")
 
 # ---------------------------------------------------------------------------

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/http/DefaultTimeout.h"
-#include "platform/servicefw/ServiceSettings.h"
+#include "platform/servicehost/ServiceSettings.h"
 
 // Connection character set of the laboratory's database unless set.
 inline constexpr const char* kDefaultDatabaseCharset = "WIN1252";
@@ -34,7 +34,7 @@ struct EnvironmentSettings {
 
   // ZURIVEZAZORO_UNIT_DIR: the folder that receives the systemd unit at
   // install (set but empty: the default).
-  std::string unitFolder = servicefw::kDefaultUnitFolder;
+  std::string unitFolder = platform::servicehost::kDefaultUnitFolder;
 
   // ZURIVEZAZORO_CA_FILE: PEM file of CA certificates trusted for HTTPS
   // beside the system's. Default: none.

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "config/ProcessLog.h"
+#include "log/ProcessLog.h"
 #include "platform/FileSystem.h"
 
 std::string getAtributo(const std::optional<platform::XmlElement>& element, const std::string& name,

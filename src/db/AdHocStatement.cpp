@@ -15,15 +15,15 @@ namespace {
 
 // The statement's named parameters as a query with parameters would scan
 // them; empty when it has none.
-std::vector<std::string> namedParameters(const std::string& text) { return fb::distinctParameterNames(text); }
+std::vector<std::string> namedParameters(const std::string& text) { return platform::firebird::distinctParameterNames(text); }
 
 }  // namespace
 
 AdHocStatement::AdHocStatement(TMyDB& db, const std::string& text, std::chrono::seconds lockWait)
-    : db_(db), ownOptions_(db.transaction.options()), query_(std::make_unique<fb::Query>(db.database)) {
+    : db_(db), ownOptions_(db.transaction.options()), query_(std::make_unique<platform::firebird::Query>(db.database)) {
   if (db_.transaction.inTransaction()) db_.transaction.commit();
-  fb::TransactionOptions waiting = ownOptions_;
-  waiting.lockWait = fb::LockWait::upTo(lockWait);
+  platform::firebird::TransactionOptions waiting = ownOptions_;
+  waiting.lockWait = platform::firebird::LockWait::upTo(lockWait);
   db_.transaction.setOptions(std::move(waiting));
   query_->setParamCheck(false);
   query_->setSQL(text);
@@ -40,10 +40,10 @@ AdHocStatement::~AdHocStatement() { release(); }
 void AdHocStatement::prepare(const std::string& text) {
   try {
     query_->prepare();
-  } catch (const fb::Error&) {
+  } catch (const platform::firebird::Error&) {
     // Where the server refuses a text, these are the reasons that the
     // caller can name better than the server's words do.
-    if (fb::controlsTransaction(query_->statementType())) throw StatementControlsTransaction();
+    if (platform::firebird::controlsTransaction(query_->statementType())) throw StatementControlsTransaction();
     if (std::vector<std::string> names = namedParameters(text); !names.empty())
       throw StatementHasNamedParameters(std::move(names));
     throw;
@@ -64,7 +64,7 @@ bool AdHocStatement::yieldsRows() const { return query_->yieldsRows(); }
 
 std::vector<std::string> AdHocStatement::columnNames() const {
   std::vector<std::string> names;
-  for (const fb::FieldDef& field : query_->fieldDefs()) names.push_back(field.name);
+  for (const platform::firebird::FieldDef& field : query_->fieldDefs()) names.push_back(field.name);
   return names;
 }
 

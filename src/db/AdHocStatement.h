@@ -21,7 +21,7 @@
 #include "platform/firebird/Transaction.h"
 
 class TMyDB;
-namespace fb {
+namespace platform::firebird {
 class Query;
 }
 
@@ -73,6 +73,6 @@ class AdHocStatement {
   void release() noexcept;
 
   TMyDB& db_;
-  fb::TransactionOptions ownOptions_;  // the connection's, given back at the end
-  std::unique_ptr<fb::Query> query_;
+  platform::firebird::TransactionOptions ownOptions_;  // the connection's, given back at the end
+  std::unique_ptr<platform::firebird::Query> query_;
 };

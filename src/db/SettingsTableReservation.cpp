@@ -6,9 +6,9 @@ bool isUpdateConflict(const std::string& message) {
   return message.find("update conflicts with concurrent update") != std::string::npos;
 }
 
-fb::TransactionOptions SettingsTableReservation::reservingOptions(const fb::TransactionOptions& own) {
-  fb::TransactionOptions options = own;
-  options.lockWait = fb::LockWait::upTo(std::chrono::seconds(kSettingsLockTimeoutSeconds));
+platform::firebird::TransactionOptions SettingsTableReservation::reservingOptions(const platform::firebird::TransactionOptions& own) {
+  platform::firebird::TransactionOptions options = own;
+  options.lockWait = platform::firebird::LockWait::upTo(std::chrono::seconds(kSettingsLockTimeoutSeconds));
   // The writer before this one releases the table a moment before its own
   // end is visible to every process: its rows could still look uncommitted
   // here, and a probe would miss them. Without record versions a read of
@@ -19,7 +19,7 @@ fb::TransactionOptions SettingsTableReservation::reservingOptions(const fb::Tran
   return options;
 }
 
-SettingsTableReservation::SettingsTableReservation(fb::Transaction& transaction)
+SettingsTableReservation::SettingsTableReservation(platform::firebird::Transaction& transaction)
     : transaction_(transaction), own_(transaction.options()) {
   if (transaction_.inTransaction()) transaction_.commit();
   transaction_.setOptions(reservingOptions(own_));

@@ -28,18 +28,18 @@ bool isUpdateConflict(const std::string& message);
 
 class SettingsTableReservation {
  public:
-  // Starts the reserving transaction; throws fb::Error when the table
+  // Starts the reserving transaction; throws platform::firebird::Error when the table
   // cannot be reserved in time (the database's message says why).
-  explicit SettingsTableReservation(fb::Transaction& transaction);
+  explicit SettingsTableReservation(platform::firebird::Transaction& transaction);
   ~SettingsTableReservation();
   SettingsTableReservation(const SettingsTableReservation&) = delete;
   SettingsTableReservation& operator=(const SettingsTableReservation&) = delete;
 
   // The transaction options that reserve the table, from the connection's
   // own (nowait becomes a bounded wait).
-  static fb::TransactionOptions reservingOptions(const fb::TransactionOptions& own);
+  static platform::firebird::TransactionOptions reservingOptions(const platform::firebird::TransactionOptions& own);
 
  private:
-  fb::Transaction& transaction_;
-  fb::TransactionOptions own_;
+  platform::firebird::Transaction& transaction_;
+  platform::firebird::TransactionOptions own_;
 };

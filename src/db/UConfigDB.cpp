@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "config/ProcessLog.h"
+#include "log/ProcessLog.h"
 #include "db/SettingsTableReservation.h"
 #include "db/UMyDB.h"
 #include "platform/firebird/Error.h"
@@ -23,7 +23,7 @@ namespace {
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // What the operator can do about a row that cannot be read.
-std::string wayOut(const fb::Error& e, const TMyDB& db) {
+std::string wayOut(const platform::firebird::Error& e, const TMyDB& db) {
   std::string repair = "repair it with --set or --sql";
   if (e.cannotTransliterate() && db.database.charset().converts())
     return ": it holds characters outside Windows-1252; set ZURIVEZAZORO_DB_CHARSET=UTF8 to read the table as "
@@ -37,21 +37,21 @@ std::string wayOut(const fb::Error& e, const TMyDB& db) {
 std::string unreadableSetting(TMyDB& db) {
   std::vector<std::string> names;
   try {
-    fb::Query query(db.database);
+    platform::firebird::Query query(db.database);
     query.setSQL("select cbd_dsc from cbd_configuracoesBD");
     for (query.open(); !query.eof(); query.next()) names.push_back(query.field(0).asText());
-  } catch (const fb::Error& e) {
+  } catch (const platform::firebird::Error& e) {
     std::string which = names.empty() ? "the first setting" : "the setting after " + quoted(names.back());
     return "the name of " + which + " cannot be read" + wayOut(e, db);
   }
   for (const std::string& name : names) {
     try {
-      fb::Query query(db.database);
+      platform::firebird::Query query(db.database);
       query.setSQL("select cbd_vlr, cbd_vlr_blb from cbd_configuracoesBD where cbd_dsc = :cbd_dsc");
-      query.setParam("cbd_dsc", fb::Variant(name));
+      query.setParam("cbd_dsc", platform::firebird::Variant(name));
       for (query.open(); !query.eof(); query.next())
         for (int i = 0; i < query.fieldCount(); ++i) query.field(i);
-    } catch (const fb::Error& e) {
+    } catch (const platform::firebird::Error& e) {
       return "the setting " + quoted(name) + " cannot be read" + wayOut(e, db);
     }
   }
@@ -63,10 +63,10 @@ std::string unreadableSetting(TMyDB& db) {
 void TConfigDB::load() {
   // The snapshot is freed however this ends; a read failure reaches the
   // caller, with the setting it could not read when one row is the cause.
-  std::unique_ptr<fb::MemDataset> snapshot;
+  std::unique_ptr<platform::firebird::MemDataset> snapshot;
   try {
     snapshot = db_.SelectSQL(kSnapshotSql);
-  } catch (const fb::Error& e) {
+  } catch (const platform::firebird::Error& e) {
     std::string cause;
     try {
       cause = unreadableSetting(db_);
@@ -81,7 +81,7 @@ void TConfigDB::load() {
   snapshot->close();
 }
 
-std::string TConfigDB::get(fb::MemDataset& snapshot, const std::string& name, const std::string& defaultValue) {
+std::string TConfigDB::get(platform::firebird::MemDataset& snapshot, const std::string& name, const std::string& defaultValue) {
   try {
     return find(snapshot, name).value_or(defaultValue);
   } catch (const std::exception& e) {
@@ -90,8 +90,8 @@ std::string TConfigDB::get(fb::MemDataset& snapshot, const std::string& name, co
   }
 }
 
-std::optional<std::string> TConfigDB::find(fb::MemDataset& snapshot, const std::string& name) {
-  if (!snapshot.locate("cbd_dsc", fb::Variant(name))) return std::nullopt;
+std::optional<std::string> TConfigDB::find(platform::firebird::MemDataset& snapshot, const std::string& name) {
+  if (!snapshot.locate("cbd_dsc", platform::firebird::Variant(name))) return std::nullopt;
   std::string text = snapshot.fieldAsText("cbd_vlr");
   return isBlobMarker(text) ? snapshot.fieldAsText("cbd_vlr_blb") : text;
 }
@@ -107,9 +107,9 @@ std::unique_ptr<TExecBD> TConfigDB::newWriter(const std::string& name, const std
   std::string blobColumn = blob ? value : "";
   std::unique_ptr<TExecBD> writer = db_.newExecBD();
   writer->tabela = "cbd_configuracoesbd";
-  writer->campos.emplace_back("cbd_dsc", fb::Variant(platform::upperAscii(name)), true, false);
-  writer->campos.emplace_back("cbd_vlr", fb::Variant(valueColumn), false, false);
-  writer->campos.emplace_back("cbd_vlr_blb", fb::Variant(blobColumn), false, false);
+  writer->campos.emplace_back("cbd_dsc", platform::firebird::Variant(platform::upperAscii(name)), true, false);
+  writer->campos.emplace_back("cbd_vlr", platform::firebird::Variant(valueColumn), false, false);
+  writer->campos.emplace_back("cbd_vlr_blb", platform::firebird::Variant(blobColumn), false, false);
   return writer;
 }
 

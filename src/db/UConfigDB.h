@@ -26,10 +26,10 @@ class TConfigDB {
 
   // The setting's value from the snapshot, or the default when there is no
   // row of that name. Errors are logged and give the default.
-  std::string get(fb::MemDataset& snapshot, const std::string& name, const std::string& defaultValue);
+  std::string get(platform::firebird::MemDataset& snapshot, const std::string& name, const std::string& defaultValue);
   // The same read without the default: none when there is no row of that
   // name; a read that fails throws.
-  static std::optional<std::string> find(fb::MemDataset& snapshot, const std::string& name);
+  static std::optional<std::string> find(platform::firebird::MemDataset& snapshot, const std::string& name);
   // A row's value: its text column, or its blob column behind the marker.
   static std::string valueOf(const std::string& text, const std::string& blob);
   // Whether a text column holds the blob marker ("Usar BLOB" in any case).

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "config/ProcessLog.h"
-#include "db/UFuncoesUteis.h"
+#include "log/ProcessLog.h"
+#include "db/NumberText.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/StatementCache.h"
 #include "platform/firebird/Transaction.h"
@@ -22,16 +22,16 @@ void eraseAll(std::string& text, const std::string& what) {
   text = std::move(out);
 }
 
-void commitIfActive(fb::Query& query) {
-  fb::Transaction& t = query.transaction();
+void commitIfActive(platform::firebird::Query& query) {
+  platform::firebird::Transaction& t = query.transaction();
   if (t.inTransaction()) t.commit();
 }
 
 // The statement of `text` on the writer's database; without a database the
 // writer's first use fails.
-fb::StatementCache::Lease leaseOn(fb::Database* database, const std::string& text) {
-  if (!database) throw fb::Error("The query has no database");
-  return fb::leaseStatement(*database, text);
+platform::firebird::StatementCache::Lease leaseOn(platform::firebird::Database* database, const std::string& text) {
+  if (!database) throw platform::firebird::Error("The query has no database");
+  return platform::firebird::leaseStatement(*database, text);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ std::stringstream& FieldStream::get() {
 
 TCampoBD::TCampoBD(std::string nome_) : nome(std::move(nome_)) {}
 
-TCampoBD::TCampoBD(std::string nome_, fb::Variant valor_, bool chave_, bool avisarNaInclusao_)
+TCampoBD::TCampoBD(std::string nome_, platform::firebird::Variant valor_, bool chave_, bool avisarNaInclusao_)
     : TCampoBD(std::move(nome_)) {
   valor = std::move(valor_);
   chave = chave_;
@@ -112,7 +112,7 @@ bool TExecBD::salvar(bool commit) {
       // Both statements come prepared from the connection when their texts
       // ran before; a failed one is freed there, and the next call prepares
       // it anew.
-      fb::StatementCache::Lease probe = leaseOn(database, montarConsulta());
+      platform::firebird::StatementCache::Lease probe = leaseOn(database, montarConsulta());
       if (!probe->prepared()) probe->prepare();
       for (const TCampoBD& c : campos)
         if (c.chave) probe->setParam(c.getNomeParametro(), c.valor);
@@ -120,8 +120,8 @@ bool TExecBD::salvar(bool commit) {
       inserir = probe->recordCount() == 0;
       probe->close();
     }
-    fb::StatementCache::Lease lease = leaseOn(database, inserir ? montarInsert() : montarUpdate());
-    fb::Query& write = *lease;
+    platform::firebird::StatementCache::Lease lease = leaseOn(database, inserir ? montarInsert() : montarUpdate());
+    platform::firebird::Query& write = *lease;
     try {
       if (!write.prepared()) write.prepare();
     } catch (const std::exception& e) {
@@ -144,7 +144,7 @@ bool TExecBD::salvar(bool commit) {
         if (c.stream.made())
           write.setParamBlob(c.getNomeParametro(), *c.stream);
         else if (c.stream)
-          write.setParam(c.getNomeParametro(), fb::Variant(std::string()));  // the empty stream
+          write.setParam(c.getNomeParametro(), platform::firebird::Variant(std::string()));  // the empty stream
         else
           write.setParamNull(c.getNomeParametro());
       }
@@ -163,7 +163,7 @@ bool TExecBD::salvar(bool commit) {
 bool TExecBD::executar(bool commit) {
   erro.clear();
   try {
-    fb::StatementCache::Lease query = leaseOn(database, sql);
+    platform::firebird::StatementCache::Lease query = leaseOn(database, sql);
     query->execute();
     if (commit) commitIfActive(*query);
     return true;

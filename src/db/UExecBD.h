@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/ULog.h"
+#include "log/ULog.h"
 #include "platform/firebird/Database.h"
 #include "platform/firebird/Variant.h"
 
@@ -41,14 +41,14 @@ class FieldStream {
 class TCampoBD {
  public:
   explicit TCampoBD(std::string nome);
-  TCampoBD(std::string nome, fb::Variant valor, bool chave, bool avisarNaInclusao);
+  TCampoBD(std::string nome, platform::firebird::Variant valor, bool chave, bool avisarNaInclusao);
 
   // `nome` without "upper" (exact case), "(" and ")".
   std::string getNomeParametro() const;
 
   int32_t tipo = 1;  // 1: bind valor; 2: bind the content of stream as a blob; else nothing
   std::string nome;
-  fb::Variant valor;
+  platform::firebird::Variant valor;
   FieldStream stream;  // blob content for tipo 2; none binds null
   bool chave = false;
   bool avisarNaInclusao = false;
@@ -60,7 +60,7 @@ class TExecBD {
   TExecBD(const TExecBD&) = delete;
   TExecBD& operator=(const TExecBD&) = delete;
 
-  void setDatabase(fb::Database* db) { database = db; }
+  void setDatabase(platform::firebird::Database* db) { database = db; }
   bool salvar(bool commit);
   bool executar(bool commit);
 
@@ -69,7 +69,7 @@ class TExecBD {
   std::string montarUpdate() const;
   std::string montarConsulta() const;  // the probe: " select 1 from <tabela> where ..."
 
-  fb::Database* database = nullptr;  // not owned
+  platform::firebird::Database* database = nullptr;  // not owned
   std::string tabela;
   std::vector<TCampoBD> campos;
   std::string sql;

@@ -1,6 +1,6 @@
 #include "db/UMyDB.h"
 
-#include "config/ProcessLog.h"
+#include "log/ProcessLog.h"
 #include "platform/TextCase.h"
 #include "platform/firebird/StatementCache.h"
 
@@ -9,8 +9,8 @@ namespace {
 // Copies every row of `source` (a query or a dataset) into a new dataset
 // with its columns; a row that fails is cancelled and reported.
 template <class Source, class Report>
-std::unique_ptr<fb::MemDataset> copyRows(Source& source, Report report) {
-  auto ds = std::make_unique<fb::MemDataset>();
+std::unique_ptr<platform::firebird::MemDataset> copyRows(Source& source, Report report) {
+  auto ds = std::make_unique<platform::firebird::MemDataset>();
   ds->copyFieldDefs(source);
   ds->createDataSet();
   while (!source.eof()) {
@@ -30,7 +30,7 @@ std::unique_ptr<fb::MemDataset> copyRows(Source& source, Report report) {
 
 // The line of ours under the database's words when client and server do
 // not agree on how to log in or encrypt: the setting that decides it here.
-std::string clientSettingsNote(const fb::Error& error, const DatabaseClientSettings& client) {
+std::string clientSettingsNote(const platform::firebird::Error& error, const DatabaseClientSettings& client) {
   if (error.wireCryptMismatch())
     return "A criptografia da conexão não combina com a do servidor: ajuste ZURIVEZAZORO_DB_WIRE_CRYPT (agora \"" +
            client.wireCrypt + "\"; Disabled, Enabled ou Required).";
@@ -44,13 +44,13 @@ std::string clientSettingsNote(const fb::Error& error, const DatabaseClientSetti
 // character set (texts travel in the laboratory's code page and are UTF-8
 // inside the program) and a server connection's own client settings, so that
 // a hardened firebird.conf of this machine does not decide them.
-fb::ConnectionSettings connectionSettings(const std::string& connectionString, const std::string& user,
+platform::firebird::ConnectionSettings connectionSettings(const std::string& connectionString, const std::string& user,
                                           const std::string& password, const std::string& charset,
                                           const DatabaseClientSettings& client) {
   return {connectionString,
           {"user_name=" + user, "password=" + password, "lc_ctype=" + charset,
            "config=AuthClient = " + client.authClient, "config=WireCrypt = " + client.wireCrypt},
-          [client](const fb::Error& e) { return clientSettingsNote(e, client); }};
+          [client](const platform::firebird::Error& e) { return clientSettingsNote(e, client); }};
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ TMyDB::TMyDB(const std::string& connectionString, const std::string& user, const
              const std::string& basePath, const std::string& charset, const DatabaseClientSettings& client)
     : TMyDB(connectionSettings(connectionString, user, password, charset, client), basePath) {}
 
-TMyDB::TMyDB(fb::ConnectionSettings settings, const std::string& basePath)
+TMyDB::TMyDB(platform::firebird::ConnectionSettings settings, const std::string& basePath)
     : log(basePath + "Logs/myDB.txt", 300000),
       database(std::move(settings)),
       transaction(database.defaultTransaction()),
@@ -78,11 +78,11 @@ TMyDB::TMyDB(fb::ConnectionSettings settings, const std::string& basePath)
 
 TMyDB::~TMyDB() = default;
 
-std::unique_ptr<fb::MemDataset> TMyDB::SelectSQL(const std::string& sql) {
+std::unique_ptr<platform::firebird::MemDataset> TMyDB::SelectSQL(const std::string& sql) {
   // Closed in every case, and its statement freed: a prepared statement
   // left behind would hold the table.
   struct CloseQuery {
-    fb::Query& q;
+    platform::firebird::Query& q;
     ~CloseQuery() { q.unprepare(); }
   } closeQuery{query};
   query.setSQL(sql);
@@ -90,7 +90,7 @@ std::unique_ptr<fb::MemDataset> TMyDB::SelectSQL(const std::string& sql) {
   return copyRows(query, [](const std::string& message) { writeLog("TMyDB.SelectSQL() -> Erro:" + message); });
 }
 
-std::unique_ptr<fb::MemDataset> TMyDB::run(const std::string& sql) {
+std::unique_ptr<platform::firebird::MemDataset> TMyDB::run(const std::string& sql) {
   if (platform::upperAscii(platform::trimBlanks(sql)).rfind("SELECT", 0) != 0) {
     std::unique_ptr<TExecBD> writer = newExecBD();
     writer->sql = sql;

@@ -6,13 +6,13 @@
 //
 // Created closed; every query opens the database on first use. Its
 // transaction is read-committed, record-version, no-wait (the default
-// fb::TransactionOptions), and only writers asked to commit ever commit it.
+// platform::firebird::TransactionOptions), and only writers asked to commit ever commit it.
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "config/EnvironmentSettings.h"
-#include "config/ULog.h"
+#include "log/ULog.h"
 #include "db/UExecBD.h"
 #include "db/UPesquisaBD.h"
 #include "platform/firebird/Database.h"
@@ -35,7 +35,7 @@ class TMyDB {
   // A connection with the settings of another (db.database.settings()): the
   // same database, user and client settings, through an attachment and a
   // transaction of its own.
-  TMyDB(fb::ConnectionSettings settings, const std::string& basePath);
+  TMyDB(platform::firebird::ConnectionSettings settings, const std::string& basePath);
   ~TMyDB();
   TMyDB(const TMyDB&) = delete;
   TMyDB& operator=(const TMyDB&) = delete;
@@ -43,18 +43,18 @@ class TMyDB {
   // Runs a statement that returns rows; every row is copied into the new
   // dataset (a row that cannot be copied is left out and logged). A
   // statement that cannot be opened throws.
-  std::unique_ptr<fb::MemDataset> SelectSQL(const std::string& sql);
+  std::unique_ptr<platform::firebird::MemDataset> SelectSQL(const std::string& sql);
   // A statement beginning with SELECT (after trimming, any case) goes
   // through a query builder and its rows come back in a new dataset; any
   // other statement runs through a writer with commit and gives none.
-  std::unique_ptr<fb::MemDataset> run(const std::string& sql);
+  std::unique_ptr<platform::firebird::MemDataset> run(const std::string& sql);
   // Whether the database can be opened; it is left closed.
   bool isOK();
   std::unique_ptr<TExecBD> newExecBD();
   std::unique_ptr<TPesquisaBD> newPesquisaBD(const std::string& sql = "");
 
   // Writers and builders reuse the statements prepared on the database
-  // (fb::StatementCache). A prepared statement keeps other connections from
+  // (platform::firebird::StatementCache). A prepared statement keeps other connections from
   // dropping its table, so they are kept only briefly: the service's loop
   // releases those unused for kStatementIdleTime, and a command releases
   // them all when it ends. SelectSQL keeps none.
@@ -63,12 +63,12 @@ class TMyDB {
   void releaseStatements() noexcept;
 
   TLog log;
-  fb::Database database;
-  fb::Transaction& transaction;  // the database's default transaction
+  platform::firebird::Database database;
+  platform::firebird::Transaction& transaction;  // the database's default transaction
   // The connection's make-up, as documented for it, holds a second
   // transaction with the same options and an information object on the
   // database; no operation uses either.
-  fb::Transaction transaction2;
-  fb::DatabaseInfo info;
-  fb::Query query;  // used by SelectSQL only
+  platform::firebird::Transaction transaction2;
+  platform::firebird::DatabaseInfo info;
+  platform::firebird::Query query;  // used by SelectSQL only
 };

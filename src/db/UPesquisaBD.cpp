@@ -3,7 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "config/ProcessLog.h"
+#include "log/ProcessLog.h"
 #include "platform/TextCase.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/StatementCache.h"
@@ -128,20 +128,20 @@ bool TPesquisaBD::executar() {
   // The query of the statement's text comes from the connection, prepared
   // when the text ran before. Without a connection there is none, and the
   // first use of the statement fails for want of one.
-  std::optional<fb::StatementCache::Lease> lease;
+  std::optional<platform::firebird::StatementCache::Lease> lease;
   std::string text;  // the statement, as a query holds it, for the search error
-  auto query = [&]() -> fb::Query& {
-    if (!lease) throw fb::Error("The query has no database");
+  auto query = [&]() -> platform::firebird::Query& {
+    if (!lease) throw platform::firebird::Error("The query has no database");
     return **lease;
   };
 
   // Statement step: its errors are reported and the open step still runs.
   try {
     std::string statement = sql.empty() ? montarSQL() : sql;
-    text = fb::sqlLines(statement);
-    if (database) lease.emplace(fb::leaseStatement(*database, statement));
+    text = platform::firebird::sqlLines(statement);
+    if (database) lease.emplace(platform::firebird::leaseStatement(*database, statement));
     if (sql.empty() && !condicoes.empty()) {
-      fb::Query& q = query();
+      platform::firebird::Query& q = query();
       if (!q.prepared()) q.prepare();
       for (const TCondicaoBD& c : condicoes) {
         if (!c.expressao.empty()) continue;
@@ -170,7 +170,7 @@ bool TPesquisaBD::executar() {
   if (!resultado.active()) {
     // An empty result with the statement's columns; without any (the
     // statement never compiled) this fails, and the error leaves.
-    resultado.setFieldDefs(lease ? (*lease)->fieldDefs() : std::vector<fb::FieldDef>{});
+    resultado.setFieldDefs(lease ? (*lease)->fieldDefs() : std::vector<platform::firebird::FieldDef>{});
     resultado.createDataSet();
   }
   if (lease) (*lease)->close();

@@ -26,10 +26,10 @@ class TCondicaoBD {
  public:
   std::string campo;
   std::string operador;
-  fb::Variant valor1;
-  fb::Variant valor2;
+  platform::firebird::Variant valor1;
+  platform::firebird::Variant valor2;
   std::string expressao;
-  std::vector<fb::Variant> valores;  // the list of an IN condition
+  std::vector<platform::firebird::Variant> valores;  // the list of an IN condition
 
   std::string getTexto() const;
   // Base name of the condition's parameters: the second dot-separated token
@@ -40,7 +40,7 @@ class TCondicaoBD {
   bool isIn() const;
   // The elements of an IN condition, each with its parameter name.
   size_t contagemIn() const { return valores.empty() ? 1 : valores.size(); }
-  const fb::Variant& elementoIn(size_t index) const { return valores.empty() ? valor1 : valores[index]; }
+  const platform::firebird::Variant& elementoIn(size_t index) const { return valores.empty() ? valor1 : valores[index]; }
   std::string nomeElementoIn(size_t index) const;
 };
 
@@ -58,7 +58,7 @@ class TPesquisaBD {
   TPesquisaBD(const TPesquisaBD&) = delete;
   TPesquisaBD& operator=(const TPesquisaBD&) = delete;
 
-  void setDatabase(fb::Database* db) { database = db; }
+  void setDatabase(platform::firebird::Database* db) { database = db; }
   // Runs the statement into `resultado`; always answers true when it returns.
   bool executar();
   // The SELECT of the clause fields, every line ended by CR LF; throws when
@@ -67,7 +67,7 @@ class TPesquisaBD {
   // The ordering montarSQL writes, or none.
   const TOrdemBD* getOrdem() const;
 
-  fb::Database* database = nullptr;  // not owned
+  platform::firebird::Database* database = nullptr;  // not owned
   std::string sql;
   std::string tabelas;
   bool distinto = false;
@@ -77,7 +77,7 @@ class TPesquisaBD {
   std::vector<TOrdemBD> ordens;
   std::string ordem;
   int32_t primeiros = 0;
-  fb::MemDataset resultado;
+  platform::firebird::MemDataset resultado;
 };
 
 // The tokens of a dot-delimited list as getNomeParametro splits `campo`:

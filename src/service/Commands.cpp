@@ -9,8 +9,8 @@
 
 #include "platform/StandardOutput.h"
 #include "platform/SystemReport.h"
-#include "platform/servicefw/ServiceApplication.h"
-#include "platform/servicefw/Switches.h"
+#include "platform/servicehost/ServiceApplication.h"
+#include "platform/servicehost/Switches.h"
 #include "service/DatabaseEngine.h"
 #include "service/OperatorCommands.h"
 #include "service/RootFooting.h"
@@ -30,7 +30,7 @@ int reportingFailure(Work&& work) {
     return work();
   } catch (const std::exception& e) {
     platform::reportToSystem(std::string("Error: ") + e.what());
-    return servicefw::kExitFailure;
+    return platform::servicehost::kExitFailure;
   }
 }
 
@@ -48,7 +48,7 @@ int post(const CommandCall& call) {
   std::optional<PostArguments> arguments = parsePostArguments({call.args.begin() + 1, call.args.end()});
   if (!arguments) {
     std::cerr << "usage: zurivezazoro " << call.command.usage << '\n';
-    return servicefw::kExitUsage;
+    return platform::servicehost::kExitUsage;
   }
   return postForm(std::move(*arguments), call.settings);
 }
@@ -73,7 +73,7 @@ int unitStep(const CommandCall& call, int (*step)(const std::string&, const Envi
     if (::geteuid() == 0) {
       if (auto refusal = rootFootingRefusal(target)) {
         platform::reportToSystem(*refusal);
-        return servicefw::kExitFailure;
+        return platform::servicehost::kExitFailure;
       }
     }
     return step(target, call.settings);
@@ -203,7 +203,7 @@ const Command& commandFor(const std::vector<std::string>& args) {
     for (const Command& command : kCommands)
       if (command.name == args[0]) return command;
   }
-  servicefw::Switches switches = servicefw::parseSwitches(args);
+  platform::servicehost::Switches switches = platform::servicehost::parseSwitches(args);
   if (switches.install) return row("-install");
   if (switches.uninstall) return row("-uninstall");
   return kServiceRun;
@@ -233,10 +233,10 @@ std::string usageText() {
 
 int printUsage() {
   std::cerr << usageText();
-  return servicefw::kExitUsage;
+  return platform::servicehost::kExitUsage;
 }
 
 int reportUsage(const Command& command) {
   platform::reportToSystem("Usage: zurivezazoro " + std::string(command.usage));
-  return servicefw::kExitUsage;
+  return platform::servicehost::kExitUsage;
 }

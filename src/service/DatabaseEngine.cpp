@@ -20,7 +20,7 @@ void chooseDatabaseEngine(const std::string& basePath) {
   if (!embedded) return;
   const bool maker = platform::ownedByThisProcess(basePath);
   try {
-    fb::useSharedEmbeddedEngine(basePath + "firebird/", maker);
+    platform::firebird::useSharedEmbeddedEngine(basePath + "firebird/", maker);
   } catch (const std::exception& e) {
     std::string report = std::string("The embedded database cannot be shared with other processes (") + e.what() + ")";
     if (!maker) {
@@ -38,6 +38,6 @@ void chooseDatabaseEngine(const std::string& basePath) {
 void prepareEngineFolder(const std::string& basePath, const platform::Account& serviceAccount) {
   if (!platform::ownedByThisProcess(basePath))
     throw std::runtime_error("only the owner of " + basePath + " may make its engine folder");
-  fb::prepareSharedEngineFolder(basePath + "firebird/", fb::LockFolderOwner{serviceAccount.uid, serviceAccount.gid});
+  platform::firebird::prepareSharedEngineFolder(basePath + "firebird/", platform::firebird::LockFolderOwner{serviceAccount.uid, serviceAccount.gid});
 }
 

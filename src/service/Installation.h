@@ -4,7 +4,7 @@
 // Run by root in a folder that is root's, for a service's user other than
 // root (the owner of Logs/): the engine folder, made for that user, and the
 // copy of the program that runs the unit's root steps around a self-update
-// (the unit names it in exactly that case, servicefw::ServiceSettings).
+// (the unit names it in exactly that case, platform::servicehost::ServiceSettings).
 // Nothing otherwise: a service that owns its folder prepares it itself.
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "service/LogConsole.h"
 
-#include "config/ProcessLog.h"
-#include "config/ULog.h"
+#include "log/ProcessLog.h"
+#include "log/ULog.h"
 #include "platform/StderrLog.h"
 
 bool isErrorMessage(const std::string& message) {

@@ -7,7 +7,7 @@
 
 #include "db/UConfigDB.h"
 #include "db/UMyDB.h"
-#include "platform/Ansi.h"
+#include "platform/Windows1252.h"
 #include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
 #include "platform/StandardOutput.h"

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "platform/SystemReport.h"
-#include "platform/servicefw/ServiceApplication.h"
-#include "platform/servicefw/Switches.h"
+#include "platform/servicehost/ServiceApplication.h"
+#include "platform/servicehost/Switches.h"
 #include "service/DatabaseEngine.h"
 #include "service/Installation.h"
 #include "service/LogConsole.h"
@@ -15,7 +15,7 @@ int runService(const CommandCall& call) {
   for (const std::string& arg : call.args)
     if (arg.starts_with("--")) return printUsage();
 
-  servicefw::Switches switches = servicefw::parseSwitches(call.args);
+  platform::servicehost::Switches switches = platform::servicehost::parseSwitches(call.args);
   const bool installing = switches.install || switches.uninstall;
   // The service's own database connection: chosen while this is the only
   // thread (the choice is made through the environment). An installation
@@ -26,7 +26,7 @@ int runService(const CommandCall& call) {
       prepareInstallation(call.basePath);
     } catch (const std::exception& e) {
       platform::reportToSystem(std::string("Service installation failed: ") + e.what());
-      return servicefw::kExitFailure;
+      return platform::servicehost::kExitFailure;
     }
   }
 
@@ -37,7 +37,7 @@ int runService(const CommandCall& call) {
   // The service's log lines also reach the journal or the terminal.
   echoLogToStderr();
 
-  servicefw::ServiceApplication application(TKorvatoZurivezazoro::settings(call.settings));
+  platform::servicehost::ServiceApplication application(TKorvatoZurivezazoro::settings(call.settings));
   KorvatoZurivezazoro = std::make_unique<TKorvatoZurivezazoro>(call.settings);
   application.createModule(*KorvatoZurivezazoro);
   int exitCode = application.run(*KorvatoZurivezazoro, call.args);
@@ -49,7 +49,7 @@ int runService(const CommandCall& call) {
     updateIfStaged();
   } catch (const std::exception& e) {
     platform::reportToSystem(std::string("Error: ") + e.what());
-    return servicefw::kExitFailure;
+    return platform::servicehost::kExitFailure;
   }
   return exitCode;
 }

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "config/EnvironmentSettings.h"
-#include "config/ProcessLog.h"
+#include "log/ProcessLog.h"
 #include "config/UConfigXML.h"
-#include "config/ULog.h"
+#include "log/ULog.h"
 
 class TMyDB;
 class TConfigDB;

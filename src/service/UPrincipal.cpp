@@ -5,11 +5,11 @@
 #include <system_error>
 #include <utility>
 
-#include "config/ProcessLog.h"
+#include "log/ProcessLog.h"
 #include "platform/AccountSwitch.h"
 #include "db/UMyDB.h"
 #include "platform/FileSystem.h"
-#include "platform/servicefw/StatusNotifier.h"
+#include "platform/servicehost/StatusNotifier.h"
 #include "service/LogConsole.h"
 #include "service/SelfUpdate.h"
 #include "service/StagedCheck.h"
@@ -20,8 +20,8 @@ std::unique_ptr<TKorvatoZurivezazoro> KorvatoZurivezazoro;
 
 TKorvatoZurivezazoro::TKorvatoZurivezazoro(EnvironmentSettings environment) : environment_(std::move(environment)) {}
 
-servicefw::ServiceSettings TKorvatoZurivezazoro::settings(const EnvironmentSettings& environment) {
-  servicefw::ServiceSettings settings;
+platform::servicehost::ServiceSettings TKorvatoZurivezazoro::settings(const EnvironmentSettings& environment) {
+  platform::servicehost::ServiceSettings settings;
   settings.name = kServiceName;
   settings.displayName = "Korvato (Zurivezazoro)";
   settings.unitFolder = environment.unitFolder;
@@ -60,12 +60,12 @@ void TKorvatoZurivezazoro::ServiceStart(bool& started) {
   writeLog("[CARREGAR CONFIGURAÇÕES]");
   started = false;
   if (!global) throw std::runtime_error("the application context was not created");
-  servicefw::reportStatusText("Starting: reading " + global->configPath);
+  platform::servicehost::reportStatusText("Starting: reading " + global->configPath);
   if (!global->loadConfigXML()) {
     refuse("Não é possível iniciar o serviço. Existe algum erro com o arquivo de configurações.");
     return;
   }
-  servicefw::reportStatusText("Starting: connecting to the database and loading its settings");
+  platform::servicehost::reportStatusText("Starting: connecting to the database and loading its settings");
   if (global->startDB()) {
     started = true;
     return;
@@ -74,7 +74,7 @@ void TKorvatoZurivezazoro::ServiceStart(bool& started) {
 }
 
 // The framework's request loop is exactly this handler's work.
-void TKorvatoZurivezazoro::ServiceExecute(servicefw::ServiceThread& thread) { Service::onExecute(thread); }
+void TKorvatoZurivezazoro::ServiceExecute(platform::servicehost::ServiceThread& thread) { Service::onExecute(thread); }
 
 void TKorvatoZurivezazoro::ServiceStop(bool& stopped) {
   writeLog("");

@@ -5,19 +5,19 @@
 #include <string>
 
 #include "config/EnvironmentSettings.h"
-#include "platform/servicefw/ServiceApplication.h"
+#include "platform/servicehost/ServiceApplication.h"
 
 // The service's name: its unit, and its identity in the system log.
 inline constexpr const char* kServiceName = "KorvatoZurivezazoro";
 
-class TKorvatoZurivezazoro : public servicefw::Service {
+class TKorvatoZurivezazoro : public platform::servicehost::Service {
  public:
   // `environment`: the process's settings, handed to the context it creates.
   explicit TKorvatoZurivezazoro(EnvironmentSettings environment = {});
 
   // Service name "KorvatoZurivezazoro", display name "Korvato (Zurivezazoro)",
   // the unit folder from the settings.
-  static servicefw::ServiceSettings settings(const EnvironmentSettings& environment = {});
+  static platform::servicehost::ServiceSettings settings(const EnvironmentSettings& environment = {});
 
   // Creates the application context, writes the start-up banner and deletes
   // "Logs/Zurivezazoro2.txt" beside the executable.
@@ -28,7 +28,7 @@ class TKorvatoZurivezazoro : public servicefw::Service {
   // only when both succeeded.
   void ServiceStart(bool& started);
   // Handles control requests until the service thread is told to terminate.
-  void ServiceExecute(servicefw::ServiceThread& thread);
+  void ServiceExecute(platform::servicehost::ServiceThread& thread);
   // Writes the closing lines; leaves the stop accepted.
   void ServiceStop(bool& stopped);
   // Between requests: frees the database statements left unused for a
@@ -38,7 +38,7 @@ class TKorvatoZurivezazoro : public servicefw::Service {
   void onCreate() override { ServiceCreate(); }
   void onAfterInstall() override { ServiceAfterInstall(); }
   void onStart(bool& started) override { ServiceStart(started); }
-  void onExecute(servicefw::ServiceThread& thread) override { ServiceExecute(thread); }
+  void onExecute(platform::servicehost::ServiceThread& thread) override { ServiceExecute(thread); }
   void onStop(bool& stopped) override { ServiceStop(stopped); }
   // The refusal of the last failed start and the error line behind it.
   std::string startFailure() const override { return startFailure_; }

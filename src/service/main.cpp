@@ -14,8 +14,8 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemReport.h"
 #include "platform/http/CurlGlobal.h"
-#include "platform/servicefw/ControlSignals.h"
-#include "platform/servicefw/ServiceApplication.h"
+#include "platform/servicehost/ControlSignals.h"
+#include "platform/servicehost/ServiceApplication.h"
 #include "service/Commands.h"
 #include "service/RootFooting.h"
 #include "service/ServiceAccount.h"
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   // First of all: a stop request that arrives while the process is still
   // setting up stays pending until the signal thread takes it, instead of
   // ending the process half-way through its start.
-  sigset_t startMask = servicefw::blockControlSignals();
+  sigset_t startMask = platform::servicehost::blockControlSignals();
 
   // The locale of the environment (LANG, LC_*): messages of the C library
   // and the regional conventions follow it. Nothing of ours depends on it
@@ -44,13 +44,13 @@ int main(int argc, char** argv) {
     exePath = platform::executablePath();
   } catch (const std::exception& e) {
     platform::reportToSystem(std::string("Error: ") + e.what());
-    return servicefw::kExitFailure;
+    return platform::servicehost::kExitFailure;
   }
   const std::string basePath = platform::folderOf(exePath);
   if (::geteuid() == 0) {
     if (auto refusal = rootFootingRefusal(exePath)) {
       platform::reportToSystem(*refusal);
-      return servicefw::kExitFailure;
+      return platform::servicehost::kExitFailure;
     }
   }
   const Command& command = commandFor(args);
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     curl.emplace();
   } catch (const std::exception& e) {
     platform::reportToSystem(std::string("Error: ") + e.what());
-    return servicefw::kExitFailure;
+    return platform::servicehost::kExitFailure;
   }
 
   // The context (and with it the database attachment) ends with main, before
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
       actAsServiceAccount(basePath);
     } catch (const std::exception& e) {
       platform::reportToSystem(std::string("Error: ") + e.what());
-      return servicefw::kExitFailure;
+      return platform::servicehost::kExitFailure;
     }
   }
   // Operator commands keep the default signal actions (Ctrl-C ends them):

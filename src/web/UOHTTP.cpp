@@ -4,12 +4,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "config/ProcessLog.h"
-#include "platform/Ansi.h"
+#include "log/ProcessLog.h"
+#include "platform/Windows1252.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCase.h"
 #include "platform/http/HttpClient.h"
-#include "web/UFuncoesUteis.h"
+#include "provisioning/TlsProvisioning.h"
 #include "web/UTLSVersionCache.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "config/UConfigXML.h"
 #include "support/ServiceLogFixture.h"
-#include "platform/Ansi.h"
+#include "platform/Windows1252.h"
 #include "support/InChild.h"
 
 using testing_support::writeBytes;

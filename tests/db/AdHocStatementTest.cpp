@@ -45,7 +45,7 @@ TEST_F(AdHocStatementTest, RowsComeAsTextsWithNullAsEmpty) {
 // Only a commit keeps the work; the connection's own transaction terms
 // (no wait for locks) come back once the statement has ended, committed or not.
 TEST_F(AdHocStatementTest, WorkNotCommittedIsRolledBackAndTheConnectionKeepsItsTerms) {
-  const fb::TransactionOptions own = myDB.transaction.options();
+  const platform::firebird::TransactionOptions own = myDB.transaction.options();
   {
     AdHocStatement statement(myDB, "insert into t values (3, 'três')", kWait);
     EXPECT_FALSE(statement.yieldsRows());
@@ -77,7 +77,7 @@ TEST_F(AdHocStatementTest, RefusalsSayTheirReason) {
       {"set transaction", true, {}},
       {"select * from t where id = :id or nome = :nome or id = :id", false, {"id", "nome"}},
   };
-  const fb::TransactionOptions own = myDB.transaction.options();
+  const platform::firebird::TransactionOptions own = myDB.transaction.options();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     try {
@@ -105,7 +105,7 @@ TEST_F(AdHocStatementTest, RefusalsSayTheirReason) {
 TEST_F(AdHocStatementTest, WaitsForALockAnotherConnectionHolds) {
   TMyDB other{db.connectionString(), "SYSDBA", "", context.basePath()};
   auto holdRow = [&] {
-    fb::Query update(other.database);
+    platform::firebird::Query update(other.database);
     update.setSQL("update t set nome = 'outro' where id = 1");
     update.execute();  // left uncommitted: the row stays locked
   };

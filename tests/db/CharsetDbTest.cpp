@@ -14,7 +14,7 @@
 
 namespace {
 
-using fb::Variant;
+using platform::firebird::Variant;
 using testing_support::FirebirdTestDb;
 using testing_support::plainClientBytes;
 using testing_support::plainClientRun;

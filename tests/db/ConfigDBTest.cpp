@@ -173,7 +173,7 @@ TEST_F(ConfigDBTest, LoadNamesTheSettingItCannotRead) {
     {
       FirebirdTestDb::Connection unicode(fdb.connectionString(), {"user_name=SYSDBA", "lc_ctype=UTF8"});
       for (size_t i = 0; i < c.rows.size(); i += 3) {
-        fb::Query insert(unicode.db);
+        platform::firebird::Query insert(unicode.db);
         insert.setSQL("insert into cbd_configuracoesBD values (:d, :v, :b)");
         insert.setParam("d", c.rows[i]);
         insert.setParam("v", c.rows[i + 1]);
@@ -209,5 +209,5 @@ TEST_F(ConfigDBTest, AFailedSaveIsRolledBack) {
   settings.save("B", "novo", false);
   EXPECT_EQ(rows(), (std::vector<std::string>{"A|velho|", "B|novo|"}));
   EXPECT_FALSE(db->transaction.inTransaction());
-  EXPECT_EQ(db->transaction.options(), fb::TransactionOptions{});
+  EXPECT_EQ(db->transaction.options(), platform::firebird::TransactionOptions{});
 }

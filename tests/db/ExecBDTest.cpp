@@ -11,7 +11,7 @@
 
 namespace {
 
-using fb::Variant;
+using platform::firebird::Variant;
 using testing_support::entries;
 using testing_support::entriesStartingWith;
 using testing_support::FirebirdTestDb;
@@ -82,7 +82,7 @@ class ExecBDTest : public ::testing::Test {
   // Rows as seen by another connection (committed work only).
   std::vector<std::string> committedRows() const {
     FirebirdTestDb::Connection other(db.connectionString());
-    fb::Query q(other.db);
+    platform::firebird::Query q(other.db);
     q.setSQL("select cbd_dsc || '=' || coalesce(cbd_vlr, '<null>') || '/' || coalesce(cbd_vlr_blb, '<null>') "
              "from cbd_configuracoesBD order by cbd_dsc");
     std::vector<std::string> rows;
@@ -116,7 +116,7 @@ TEST_F(ExecBDTest, WithoutCommitTheRowStaysInTheOpenTransaction) {
   EXPECT_TRUE(w.salvar(false));
   EXPECT_TRUE(conn.tr.inTransaction());
   EXPECT_TRUE(committedRows().empty());
-  fb::Query q(conn.db);
+  platform::firebird::Query q(conn.db);
   q.setSQL("select count(*) from cbd_configuracoesBD");
   q.open();
   EXPECT_EQ(q.field(0), Variant(1));

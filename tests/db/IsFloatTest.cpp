@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "db/UFuncoesUteis.h"
+#include "db/NumberText.h"
 
 namespace {
 

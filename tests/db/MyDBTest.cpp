@@ -12,7 +12,7 @@
 
 namespace {
 
-using fb::Variant;
+using platform::firebird::Variant;
 using testing_support::entries;
 using testing_support::entriesStartingWith;
 using testing_support::FirebirdTestDb;
@@ -25,7 +25,7 @@ class MyDBTest : public ::testing::Test {
              "insert into t values (1, 'um', 'primeira')", "insert into t values (2, 'dois', null)",
              "insert into t values (3, 'três', 'terceira')"});
   }
-  std::vector<int64_t> ids(fb::MemDataset& ds) {
+  std::vector<int64_t> ids(platform::firebird::MemDataset& ds) {
     std::vector<int64_t> out;
     for (; !ds.eof(); ds.next()) out.push_back(ds.field(0).integer());
     return out;
@@ -39,7 +39,7 @@ TEST_F(MyDBTest, CreationConnectsNothingAndWritesNothing) {
   EXPECT_FALSE(myDB.database.connected());
   EXPECT_EQ(myDB.log.fileName, context.basePath() + "Logs/myDB.txt");
   EXPECT_EQ(&myDB.transaction, &myDB.database.defaultTransaction());
-  EXPECT_EQ(myDB.transaction.options(), fb::TransactionOptions{});  // read committed, record versions, no wait
+  EXPECT_EQ(myDB.transaction.options(), platform::firebird::TransactionOptions{});  // read committed, record versions, no wait
   EXPECT_EQ(myDB.transaction2.options(), myDB.transaction.options());
   EXPECT_EQ(&myDB.query.database(), &myDB.database);
   TMyDB fromContext(db.connectionString(), "SYSDBA", "", context.basePath());
@@ -79,7 +79,7 @@ TEST_F(MyDBTest, SelectSyntaxErrorReachesTheCallerWithTheQueryClosed) {
   try {
     myDB.SelectSQL("select from where");
     FAIL() << "SelectSQL should throw";
-  } catch (const fb::Error& e) {
+  } catch (const platform::firebird::Error& e) {
     EXPECT_NE(std::string(e.what()).find("Token unknown"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(myDB.query.active());
@@ -144,7 +144,7 @@ TEST_F(MyDBTest, ACreationFailureIsWrittenToTheConnectionLog) {
   try {
     broken.SelectSQL("select 1 from rdb$database");
     ADD_FAILURE() << "SelectSQL ran";
-  } catch (const fb::Error& e) {
+  } catch (const platform::firebird::Error& e) {
     EXPECT_EQ(e.what(), refused);
   }
   EXPECT_FALSE(broken.isOK());

@@ -9,7 +9,7 @@
 
 namespace {
 
-using fb::Variant;
+using platform::firebird::Variant;
 using testing_support::entries;
 using testing_support::entriesStartingWith;
 using testing_support::FirebirdTestDb;
@@ -148,7 +148,7 @@ TEST_F(PesquisaBDTest, BuiltStatementBindsEveryConditionForm) {
   cores.valores = {"azul", "roxo", "verde"};
   TCondicaoBD expressao;
   expressao.expressao = "p.nome <> 'Bruno'";
-  p.condicoes = {condicao("p.nascido", "between", fb::Date{2000, 1, 1}, fb::Date{2002, 12, 31}), cores,
+  p.condicoes = {condicao("p.nascido", "between", platform::firebird::Date{2000, 1, 1}, platform::firebird::Date{2002, 12, 31}), cores,
                  expressao, condicao("p.id", "<=", 3)};
   p.ordens = {{"id", "p.id", true}};
   EXPECT_TRUE(p.executar());
@@ -223,7 +223,7 @@ TEST_F(PesquisaBDTest, FailedPrepareIsASearchErrorWrittenBeforeTheOpenError) {
   EXPECT_THROW(p.executar(), std::exception);
   std::string log = context.serviceLog();
   size_t searchAt = testing_support::entryAt(
-      log, "Foi encontrado um erro durante a pesquisa.\rSQL: " + fb::sqlLines(p.montarSQL()) + "\rErro: ");
+      log, "Foi encontrado um erro durante a pesquisa.\rSQL: " + platform::firebird::sqlLines(p.montarSQL()) + "\rErro: ");
   size_t openAt = testing_support::entryAt(log, "TPesquisaBD.executar() -> Erro: ");
   ASSERT_NE(searchAt, std::string::npos) << log;
   ASSERT_NE(openAt, std::string::npos) << log;

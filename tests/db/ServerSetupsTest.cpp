@@ -61,8 +61,8 @@ TEST_F(ServerSetups, EverySetupIsReachedWithTheDefaultClientSettings) {
     ASSERT_TRUE(myDB.isOK()) << context.serviceLog();
     auto writer = myDB.newExecBD();
     writer->tabela = "cbd_configuracoesbd";
-    writer->campos.emplace_back("cbd_dsc", fb::Variant("SERVIDOR_" + server.profile), true, false);
-    writer->campos.emplace_back("cbd_vlr", fb::Variant("ok"), false, false);
+    writer->campos.emplace_back("cbd_dsc", platform::firebird::Variant("SERVIDOR_" + server.profile), true, false);
+    writer->campos.emplace_back("cbd_vlr", platform::firebird::Variant("ok"), false, false);
     ASSERT_TRUE(writer->salvar(true)) << writer->erro;
     auto rows = myDB.SelectSQL("select cbd_vlr from cbd_configuracoesBD where cbd_dsc = 'SERVIDOR_" + server.profile + "'");
     ASSERT_EQ(rows->recordCount(), 1);
@@ -77,7 +77,7 @@ TEST_F(ServerSetups, TheClientsOwnConfigurationWouldRefuseTheLegacyServer) {
   try {
     plain.db.open();
     FAIL() << "the legacy server was reached with the hardened firebird.conf";
-  } catch (const fb::Error& e) {
+  } catch (const platform::firebird::Error& e) {
     EXPECT_TRUE(e.wireCryptMismatch() || e.noCommonLoginMethod()) << e.what();
   }
 }

@@ -77,11 +77,11 @@ TEST_F(ServerTest, ServerStoppedMidwayGivesErrorsAndTheNextUseReconnects) {
   ASSERT_EQ(myDB.SelectSQL("select id from t")->recordCount(), 1);
 
   ASSERT_EQ(server("stop"), 0);
-  EXPECT_THROW(myDB.SelectSQL("select id from t"), fb::Error);
+  EXPECT_THROW(myDB.SelectSQL("select id from t"), platform::firebird::Error);
   EXPECT_EQ(myDB.run("insert into t values (2)"), nullptr);
   auto writer = myDB.newExecBD();
   writer->tabela = "t";
-  writer->campos.emplace_back("id", fb::Variant(3), true, false);
+  writer->campos.emplace_back("id", platform::firebird::Variant(3), true, false);
   EXPECT_FALSE(writer->salvar(true));
   EXPECT_FALSE(myDB.isOK());
   EXPECT_EQ(entriesStartingWith(context.serviceLog(), "TMyDB.isOK() -> Erro: "), 1);

@@ -13,7 +13,7 @@
 #include "DbTestSupport.h"
 #include "db/UConfigDB.h"
 #include "db/UMyDB.h"
-#include "platform/Ansi.h"
+#include "platform/Windows1252.h"
 #include "platform/TextCase.h"
 #include "platform/firebird/ParamScanner.h"
 #include "platform/firebird/Query.h"
@@ -23,13 +23,13 @@
 namespace {
 
 using namespace std::chrono_literals;
-using fb::Variant;
+using platform::firebird::Variant;
 using testing_support::FirebirdTestDb;
 using testing_support::succeedsWithin;
 
 // The text the engine gets for a statement of ours: parameters as '?'.
 std::string sentText(const std::string& sql) {
-  return std::string(platform::trimBlanks(fb::scanNamedParameters(fb::sqlLines(sql)).positional));
+  return std::string(platform::trimBlanks(platform::firebird::scanNamedParameters(platform::firebird::sqlLines(sql)).positional));
 }
 
 // Texts of the statements the connection's attachment holds prepared, sorted
@@ -37,7 +37,7 @@ std::string sentText(const std::string& sql) {
 std::vector<std::string> preparedTexts(TMyDB& db) {
   std::vector<std::string> texts;
   {
-    fb::Query q(db.database);
+    platform::firebird::Query q(db.database);
     q.setSQL("select mon$sql_text from mon$statements where mon$attachment_id = current_connection");
     for (q.open(); !q.eof(); q.next()) {
       std::string text(platform::trimBlanks(q.field(0).asText()));
@@ -76,7 +76,7 @@ class StatementReuseTest : public ContextTest {
     return w;
   }
   // The rows of a builder's result, one "a|b|..." text per row.
-  static std::vector<std::string> rowsOf(fb::MemDataset& ds) {
+  static std::vector<std::string> rowsOf(platform::firebird::MemDataset& ds) {
     std::vector<std::string> rows;
     for (ds.first(); !ds.eof(); ds.next()) {
       std::string row;
@@ -117,7 +117,7 @@ TEST_F(StatementReuseTest, TheHundredthCallBehavesAsTheFirst) {
     built->condicoes.push_back({"t.id", "=", Variant(1), {}, {}, {}});
     built->executar();
     now.builtRows = rowsOf(built->resultado);
-    std::unique_ptr<fb::MemDataset> free = db->run("select id, nome from t order by id");
+    std::unique_ptr<platform::firebird::MemDataset> free = db->run("select id, nome from t order by id");
     now.freeRows = rowsOf(*free);
     try {
       db->run("select no_such_column from t");

@@ -11,7 +11,7 @@
 #include "e2e/DemoDatabase.h"
 #include "e2e/RunningService.h"
 #include "e2e/ServiceFolder.h"
-#include "platform/Ansi.h"
+#include "platform/Windows1252.h"
 #include "platform/ShellQuote.h"
 #include "support/NotifySocket.h"
 

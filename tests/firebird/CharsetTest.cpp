@@ -11,7 +11,7 @@
 
 namespace {
 
-using fb::Variant;
+using platform::firebird::Variant;
 using testing_support::FirebirdTestDb;
 using testing_support::plainClientBytes;
 using testing_support::plainClientRun;
@@ -46,7 +46,7 @@ TEST_F(CharsetTest, BytesOfAPlainWindows1252ClientReadAsUtf8) {
   plainClientRun(db.path(), "insert into textos values (1, " + l + ", " + l1252 + ", " + l1252 +
                                 ", x'00C3FF', " + l + ", " + l1252 + ", " + l1252 + ", x'C3A3FF');\ncommit;\n");
   FirebirdTestDb::Connection c(db.connectionString());  // the default: WIN1252
-  fb::Query q(c.db);
+  platform::firebird::Query q(c.db);
   q.setSQL("select n, w, u, o, bn, bw, bu, bb from textos");
   q.open();
   for (int i : {0, 1, 2, 4, 5, 6}) EXPECT_EQ(q.field(i), Variant(kUtf8)) << q.fieldDefs()[i].name;
@@ -57,7 +57,7 @@ TEST_F(CharsetTest, BytesOfAPlainWindows1252ClientReadAsUtf8) {
 TEST_F(CharsetTest, ParametersReachAPlainClientAsWindows1252Bytes) {
   {
     FirebirdTestDb::Connection c(db.connectionString());
-    fb::Query q(c.db);
+    platform::firebird::Query q(c.db);
     q.setSQL("insert into textos values (1, :n, :w, :u, :o, :bn, :bw, :bu, :bb)");
     for (const char* name : kTextColumns) q.setParam(name, kUtf8);
     q.setParam("o", std::string("\xC3\xA3\x00", 3));
@@ -74,7 +74,7 @@ TEST_F(CharsetTest, ParametersReachAPlainClientAsWindows1252Bytes) {
 TEST_F(CharsetTest, StatementTextNamesAndServerMessagesAreConverted) {
   {
     FirebirdTestDb::Connection c(db.connectionString());
-    fb::Query q(c.db);
+    platform::firebird::Query q(c.db);
     q.setSQL("insert into textos (id, n, bn) values (2, 'Açúcar €', 'Café')");
     q.execute();
     c.tr.commit();
@@ -87,7 +87,7 @@ TEST_F(CharsetTest, StatementTextNamesAndServerMessagesAreConverted) {
     try {
       q.open();
       ADD_FAILURE() << "unknown column accepted";
-    } catch (const fb::Error& e) {
+    } catch (const platform::firebird::Error& e) {
       EXPECT_NE(std::string(e.what()).find("Ação"), std::string::npos) << e.what();
     }
   }
@@ -107,13 +107,13 @@ TEST_F(CharsetTest, CharacterOutsideWindows1252IsRefusedAndNothingIsWritten) {
   };
   for (const Case& c : cases) {
     FirebirdTestDb::Connection conn(db.connectionString());
-    fb::Query q(conn.db);
+    platform::firebird::Query q(conn.db);
     q.setSQL(c.sql);
     if (!c.param.empty()) q.setParam(c.param, c.value);
     try {
       q.execute();
       ADD_FAILURE() << c.sql << " was accepted";
-    } catch (const fb::Error& e) {
+    } catch (const platform::firebird::Error& e) {
       EXPECT_EQ(std::string(e.what()), "The character " + c.message +
                                            " cannot be written in the connection character set WIN1252");
     }
@@ -149,13 +149,13 @@ TEST_F(CharsetTest, UndefinedCodePointsAndInvalidUtf8NeverReachTheDatabase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.charset + ": " + c.sql);
     FirebirdTestDb::Connection conn(db.connectionString(), {"user_name=SYSDBA", "lc_ctype=" + c.charset});
-    fb::Query q(conn.db);
+    platform::firebird::Query q(conn.db);
     q.setSQL(c.sql);
     if (!c.value.empty()) q.setParam("v", c.value);
     try {
       q.execute();
       ADD_FAILURE() << "accepted";
-    } catch (const fb::Error& e) {
+    } catch (const platform::firebird::Error& e) {
       std::string joint = c.message.find("UTF-8") == std::string::npos ? " " : " and ";
       EXPECT_EQ(std::string(e.what()), c.message + joint + "cannot be written in the connection character set " + c.charset);
     }
@@ -165,7 +165,7 @@ TEST_F(CharsetTest, UndefinedCodePointsAndInvalidUtf8NeverReachTheDatabase) {
   // OCTETS and binary blobs are bytes: any byte goes.
   {
     FirebirdTestDb::Connection conn(db.connectionString());
-    fb::Query q(conn.db);
+    platform::firebird::Query q(conn.db);
     q.setSQL("update textos set o = :o, bb = :o");
     q.setParam("o", std::string("\xE9\x81\xFF"));
     q.execute();
@@ -179,7 +179,7 @@ TEST_F(CharsetTest, Utf8ConnectionConvertsNothing) {
   plainClientRun(db.path(), "insert into textos (id, n) values (1, '" + kWindows1252 + "');\ncommit;\n");
   {
     FirebirdTestDb::Connection c(db.connectionString(), {"user_name=SYSDBA", "lc_ctype=utf8"});
-    fb::Query q(c.db);
+    platform::firebird::Query q(c.db);
     q.setSQL("select n from textos");
     q.open();
     EXPECT_EQ(q.field(0), Variant(kWindows1252));  // the stored bytes as they are
@@ -199,7 +199,7 @@ TEST_F(CharsetTest, UnsupportedConnectionCharacterSetIsRefusedAtOpen) {
     try {
       c.db.open();
       ADD_FAILURE() << name << " attached";
-    } catch (const fb::Error& e) {
+    } catch (const platform::firebird::Error& e) {
       EXPECT_EQ(std::string(e.what()),
                 "The connection character set \"" + name + "\" is not supported: use WIN1252 or UTF8");
     }

@@ -24,7 +24,7 @@ TEST(ClientSettings, OnlyConnectionStringsNamingAServerGoThroughOne) {
       {"data/lab.fdb", false},
   };
   for (const Case& c : cases) {
-    fb::Database db(c.connectionString);
+    platform::firebird::Database db(c.connectionString);
     EXPECT_EQ(db.throughServer(), c.throughServer) << c.connectionString;
   }
 }
@@ -33,14 +33,14 @@ TEST(ClientSettings, OnlyConnectionStringsNamingAServerGoThroughOne) {
 // settings are refused, by checkSettings and by the attach itself.
 TEST(ClientSettings, AConfigLineHoldsOneSetting) {
   testing_support::FirebirdTestDb file;
-  fb::Database one(file.connectionString(), {"user_name=SYSDBA", "config=WireCrypt = Enabled"});
+  platform::firebird::Database one(file.connectionString(), {"user_name=SYSDBA", "config=WireCrypt = Enabled"});
   EXPECT_NO_THROW(one.checkSettings());
   EXPECT_NO_THROW(one.open());
   for (const char* line : {"config=WireCrypt = Enabled\nAuthClient = Legacy_Auth",
                            "isc_dpb_config=AuthClient = Srp\rWireCrypt = Disabled"}) {
-    fb::Database two(file.connectionString(), {"user_name=SYSDBA", line});
-    EXPECT_THROW(two.checkSettings(), fb::Error) << line;
-    EXPECT_THROW(two.open(), fb::Error) << line;
+    platform::firebird::Database two(file.connectionString(), {"user_name=SYSDBA", line});
+    EXPECT_THROW(two.checkSettings(), platform::firebird::Error) << line;
+    EXPECT_THROW(two.open(), platform::firebird::Error) << line;
     EXPECT_FALSE(two.connected());
   }
 }
@@ -48,12 +48,12 @@ TEST(ClientSettings, AConfigLineHoldsOneSetting) {
 TEST(ClientSettings, ADatabaseIsCreatedInTheDialectAskedFor) {
   for (const char* dialect : {"1", "3"}) {
     testing_support::FirebirdTestDb file(dialect);
-    fb::Database db(file.connectionString(), {"user_name=SYSDBA"});
+    platform::firebird::Database db(file.connectionString(), {"user_name=SYSDBA"});
     db.open();
     EXPECT_EQ(db.sqlDialect(), static_cast<unsigned>(std::stoi(dialect)));
   }
-  fb::Database bad(":/nonexistent/x.fdb", {"sql_dialect=2"});
-  EXPECT_THROW(bad.createDatabase(), fb::Error);
+  platform::firebird::Database bad(":/nonexistent/x.fdb", {"sql_dialect=2"});
+  EXPECT_THROW(bad.createDatabase(), platform::firebird::Error);
 }
 
 }  // namespace

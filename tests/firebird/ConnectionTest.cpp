@@ -1,4 +1,4 @@
-// The connection (fb::Database): its connection string's forms, opening on
+// The connection (platform::firebird::Database): its connection string's forms, opening on
 // first use, what closing and dropping it do to its default transaction.
 #include "platform/firebird/Database.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using fb::Variant;
+using platform::firebird::Variant;
 using testing_support::FirebirdTestDb;
 
 TEST(Connection, EmbeddedFormsAndServerErrorText) {
@@ -19,7 +19,7 @@ TEST(Connection, EmbeddedFormsAndServerErrorText) {
     FirebirdTestDb::Connection conn(cs);
     conn.db.open();
     EXPECT_TRUE(conn.db.connected()) << cs;
-    fb::Query engine(conn.db);
+    platform::firebird::Query engine(conn.db);
     engine.setSQL("select rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database");
     engine.open();
     EXPECT_FALSE(engine.field(0).asText().empty()) << cs;  // the engine answered
@@ -31,11 +31,11 @@ TEST(Connection, EmbeddedFormsAndServerErrorText) {
   try {
     missing.db.open();
     FAIL() << "open should fail";
-  } catch (const fb::Error& e) {
+  } catch (const platform::firebird::Error& e) {
     EXPECT_NE(std::string(e.what()).find("nothing.fdb"), std::string::npos) << e.what();
   }
   FirebirdTestDb::Connection badParam(db.connectionString(), {"colour=blue"});
-  EXPECT_THROW(badParam.db.open(), fb::Error);
+  EXPECT_THROW(badParam.db.open(), platform::firebird::Error);
 }
 
 // A connection ended from outside (its attachment deleted through the
@@ -47,11 +47,11 @@ TEST(Connection, DroppingAConnectionEndedFromOutsideIsReported) {
   testing::internal::CaptureStderr();
   {
     FirebirdTestDb::Connection victim(db.connectionString());
-    fb::Query work(victim.db);
+    platform::firebird::Query work(victim.db);
     work.setSQL("insert into k values (1)");
     work.execute();  // a transaction left open, for the drop to roll back
     FirebirdTestDb::Connection killer(db.connectionString());
-    fb::Query kill(killer.db);
+    platform::firebird::Query kill(killer.db);
     kill.setSQL("delete from mon$attachments where mon$attachment_id <> current_connection");
     kill.execute();
     killer.tr.commit();
@@ -67,7 +67,7 @@ TEST(Connection, OpensOnFirstUseAndClosingRollsBackWhatWasNotCommitted) {
   FirebirdTestDb::Connection conn(db.connectionString());
   EXPECT_FALSE(conn.db.connected());
   {
-    fb::Query ins(conn.db);
+    platform::firebird::Query ins(conn.db);
     ins.setSQL("insert into t (id) values (1)");
     ins.execute();
   }
@@ -76,7 +76,7 @@ TEST(Connection, OpensOnFirstUseAndClosingRollsBackWhatWasNotCommitted) {
   conn.db.close();  // rolls the insert back
   EXPECT_FALSE(conn.tr.inTransaction());
 
-  fb::Query sel(conn.db);
+  platform::firebird::Query sel(conn.db);
   sel.setSQL("select count(*) from t");
   sel.open();
   EXPECT_EQ(sel.field(0), Variant(0));

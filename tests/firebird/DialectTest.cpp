@@ -11,8 +11,8 @@
 
 namespace {
 
-using fb::FieldType;
-using fb::Variant;
+using platform::firebird::FieldType;
+using platform::firebird::Variant;
 using testing_support::FirebirdTestDb;
 
 // The one value of a one-row statement, with its column type.
@@ -21,8 +21,8 @@ struct Answer {
   FieldType type;
 };
 
-Answer ask(fb::Database& db, const std::string& sql) {
-  fb::Query q(db);
+Answer ask(platform::firebird::Database& db, const std::string& sql) {
+  platform::firebird::Query q(db);
   q.setSQL(sql);
   q.open();
   return {q.field(0), q.fieldDefs().at(0).type};
@@ -66,18 +66,18 @@ TEST_F(DialectTest, StatementsFollowTheRulesOfTheDatabasesDialect) {
 }
 
 TEST_F(DialectTest, MetadataOfTheDialectIsAccepted) {
-  fb::Query ddl(conn1.db);
+  platform::firebird::Query ddl(conn1.db);
   ddl.setSQL("create table valores (v numeric(15,2), d date)");
   ddl.execute();
   conn1.tr.commit();
-  fb::Query ins(conn1.db);
+  platform::firebird::Query ins(conn1.db);
   ins.setSQL("insert into valores values (12.34, '2024-05-06 07:08:09')");
   ins.execute();
   Answer v = ask(conn1.db, "select v from valores");
   EXPECT_EQ(v.value, Variant(12.34));
   EXPECT_EQ(v.type, FieldType::Float);
   Answer d = ask(conn1.db, "select d from valores");
-  EXPECT_EQ(d.value, Variant(fb::TimeStamp{{2024, 5, 6}, {7, 8, 9, 0}}));
+  EXPECT_EQ(d.value, Variant(platform::firebird::TimeStamp{{2024, 5, 6}, {7, 8, 9, 0}}));
   EXPECT_EQ(d.type, FieldType::TimeStamp);
 }
 
@@ -92,34 +92,34 @@ TEST_F(DialectTest, DialectOneTypesTakeAndGiveTheirVariants) {
     Variant read;
     FieldType type;
   } cases[] = {
-      {"d", fb::Date{2024, 2, 29}, fb::TimeStamp{{2024, 2, 29}, {}}, FieldType::TimeStamp},
-      {"d", fb::TimeStamp{{1999, 12, 31}, {23, 59, 58, 1234}}, fb::TimeStamp{{1999, 12, 31}, {23, 59, 58, 1234}},
+      {"d", platform::firebird::Date{2024, 2, 29}, platform::firebird::TimeStamp{{2024, 2, 29}, {}}, FieldType::TimeStamp},
+      {"d", platform::firebird::TimeStamp{{1999, 12, 31}, {23, 59, 58, 1234}}, platform::firebird::TimeStamp{{1999, 12, 31}, {23, 59, 58, 1234}},
        FieldType::TimeStamp},
-      {"d", "2001-02-03 04:05:06", fb::TimeStamp{{2001, 2, 3}, {4, 5, 6, 0}}, FieldType::TimeStamp},
-      {"n", fb::Decimal{-1234567890123, -2}, -12345678901.23, FieldType::Float},
+      {"d", "2001-02-03 04:05:06", platform::firebird::TimeStamp{{2001, 2, 3}, {4, 5, 6, 0}}, FieldType::TimeStamp},
+      {"n", platform::firebird::Decimal{-1234567890123, -2}, -12345678901.23, FieldType::Float},
       {"n", 0.5, 0.5, FieldType::Float},
       {"n", int64_t{7}, 7.0, FieldType::Float},
       {"n", "3.25", 3.25, FieldType::Float},
-      {"m", fb::Decimal{12345, -2}, fb::Decimal{12345, -2}, FieldType::Decimal},
+      {"m", platform::firebird::Decimal{12345, -2}, platform::firebird::Decimal{12345, -2}, FieldType::Decimal},
       {"dp", 2.5, 2.5, FieldType::Float},
   };
   int id = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " " + c.given.asText());
     ++id;
-    fb::Query ins(conn1.db);
+    platform::firebird::Query ins(conn1.db);
     ins.setSQL(std::string("insert into t (id, ") + c.column + ") values (:id, :v)");
     ins.setParam("id", id);
     ins.setParam("v", c.given);
     ASSERT_NO_THROW(ins.execute());
-    fb::Query sel(conn1.db);
+    platform::firebird::Query sel(conn1.db);
     sel.setSQL(std::string("select ") + c.column + " from t where id = :id");
     sel.setParam("id", id);
     sel.open();
     EXPECT_EQ(sel.field(0), c.read);
     EXPECT_EQ(sel.fieldDefs().at(0).type, c.type);
     // The value read serves as a parameter of its own column again.
-    fb::Query back(conn1.db);
+    platform::firebird::Query back(conn1.db);
     back.setSQL(std::string("select count(*) from t where id = :id and ") + c.column + " = :v");
     back.setParam("id", id);
     back.setParam("v", c.read);
@@ -134,13 +134,13 @@ TEST_F(DialectTest, WhatDialectOneRefusesIsReportedInTheDatabasesWords) {
   try {
     ask(conn1.db, "select current_date from rdb$database");
     FAIL() << "current_date taken in dialect 1";
-  } catch (const fb::Error& e) {
+  } catch (const platform::firebird::Error& e) {
     EXPECT_NE(std::string(e.what()).find("Client SQL dialect 1 does not support reference to DATE datatype"),
               std::string::npos)
         << e.what();
   }
   EXPECT_EQ(ask(conn1.db, "select cast('2024-05-06' as date) from rdb$database").value,
-            Variant(fb::TimeStamp{{2024, 5, 6}, {}}));
+            Variant(platform::firebird::TimeStamp{{2024, 5, 6}, {}}));
 }
 
 }  // namespace

@@ -22,14 +22,14 @@ TEST(DatabaseFileName, AccentedFolderOpensUnderEveryLocale) {
     std::filesystem::create_directory(folder);
     const std::string path = folder + "/Laboratório.fdb";
     {
-      fb::Database db(path, {"user_name=SYSDBA"});
+      platform::firebird::Database db(path, {"user_name=SYSDBA"});
       ASSERT_NO_THROW(db.createDatabase());
     }
     // The file carries the name's own bytes (not a transliteration of them).
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
 
     testing_support::FirebirdTestDb::Connection conn(":" + path);
-    fb::Query query(conn.db);
+    platform::firebird::Query query(conn.db);
     query.setSQL("select mon$database_name from mon$database");
     ASSERT_NO_THROW(query.open());
     ASSERT_FALSE(query.eof());

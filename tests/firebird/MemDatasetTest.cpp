@@ -7,10 +7,10 @@
 
 namespace {
 
-using fb::FieldType;
-using fb::Variant;
+using platform::firebird::FieldType;
+using platform::firebird::Variant;
 
-std::vector<fb::FieldDef> sampleDefs() {
+std::vector<platform::firebird::FieldDef> sampleDefs() {
   return {{"ID", FieldType::Integer, 0, 0, true},
           {"NOME", FieldType::Text, 40},
           {"VALOR", FieldType::Decimal, 0, -2},
@@ -33,7 +33,7 @@ class MemDatasetTest : public ::testing::Test {
     ds.setField(4, nota);
     ds.post();
   }
-  fb::MemDataset ds;
+  platform::firebird::MemDataset ds;
 };
 
 // Filled straight from a query: every row with the statement's columns,
@@ -44,9 +44,9 @@ TEST(MemDatasetFromQuery, TakesEveryRowAndKeepsThemAfterTheQueryIsGone) {
   db.exec({"create table t (id integer not null, nome varchar(10))", "insert into t values (1, 'um')",
            "insert into t values (2, null)"});
   testing_support::FirebirdTestDb::Connection conn(db.connectionString());
-  fb::MemDataset ds;
+  platform::firebird::MemDataset ds;
   {
-    fb::Query q(conn.db);
+    platform::firebird::Query q(conn.db);
     q.setSQL("select id, nome from t order by id");
     ds.open(q);
     EXPECT_FALSE(q.active());  // the dataset closed the query it opened
@@ -58,9 +58,9 @@ TEST(MemDatasetFromQuery, TakesEveryRowAndKeepsThemAfterTheQueryIsGone) {
   EXPECT_EQ(ds.fieldAsText("NOME"), "");
   EXPECT_TRUE(ds.fieldDefs()[0].required);
 
-  fb::Query missing(conn.db);
+  platform::firebird::Query missing(conn.db);
   missing.setSQL("select id from no_such_table");
-  EXPECT_THROW(ds.open(missing), fb::Error);
+  EXPECT_THROW(ds.open(missing), platform::firebird::Error);
   EXPECT_FALSE(ds.active());
   EXPECT_EQ(ds.recordCount(), 0);
 }
@@ -75,15 +75,15 @@ TEST_F(MemDatasetTest, StartsEmptyWithItsColumns) {
 }
 
 TEST_F(MemDatasetTest, PostedRowsKeepTheirValuesAndTypes) {
-  fb::TimeStamp ts{{2024, 2, 1}, {9, 5, 3, 70}};
-  add(1, "um", fb::Decimal{1234, -2}, ts, std::string(300000, 'x'));
+  platform::firebird::TimeStamp ts{{2024, 2, 1}, {9, 5, 3, 70}};
+  add(1, "um", platform::firebird::Decimal{1234, -2}, ts, std::string(300000, 'x'));
   add(2, "dois");
   EXPECT_EQ(ds.recordCount(), 2);
   EXPECT_EQ(ds.field(0), Variant(2));  // the posted row is current
   ds.first();
   EXPECT_EQ(ds.field(0), Variant(1));
   EXPECT_EQ(ds.field(1), Variant("um"));
-  EXPECT_EQ(ds.field(2), Variant(fb::Decimal{1234, -2}));
+  EXPECT_EQ(ds.field(2), Variant(platform::firebird::Decimal{1234, -2}));
   EXPECT_EQ(ds.field(3), Variant(ts));
   EXPECT_EQ(ds.field(4).text().size(), 300000u);
   ds.next();
@@ -134,7 +134,7 @@ TEST_F(MemDatasetTest, LocateIgnoresLetterCaseIncludingAccents) {
 }
 
 TEST_F(MemDatasetTest, DefinitionsCopyAndCloseKeepsThem) {
-  fb::MemDataset copy;
+  platform::firebird::MemDataset copy;
   copy.copyFieldDefs(ds);
   EXPECT_EQ(copy.fieldDefs(), sampleDefs());
   add(1, "um");
@@ -142,15 +142,15 @@ TEST_F(MemDatasetTest, DefinitionsCopyAndCloseKeepsThem) {
   EXPECT_FALSE(ds.active());
   EXPECT_EQ(ds.fieldCount(), 5);
   EXPECT_THROW(ds.append(), std::runtime_error);
-  fb::MemDataset empty;
+  platform::firebird::MemDataset empty;
   EXPECT_THROW(empty.createDataSet(), std::runtime_error);
 }
 
 TEST_F(MemDatasetTest, ValuesAreConvertedToTheColumnType) {
-  add("42", 17, 1.5, fb::TimeStamp{{2024, 1, 2}, {}});
+  add("42", 17, 1.5, platform::firebird::TimeStamp{{2024, 1, 2}, {}});
   EXPECT_EQ(ds.field(0), Variant(42));
   EXPECT_EQ(ds.field(1), Variant("17"));
-  EXPECT_EQ(ds.field(2), Variant(fb::Decimal{150, -2}));
+  EXPECT_EQ(ds.field(2), Variant(platform::firebird::Decimal{150, -2}));
   ds.append();
   ds.setField(0, int64_t{1} << 40);
   EXPECT_THROW(ds.post(), std::runtime_error);
@@ -168,7 +168,7 @@ TEST(MemDatasetStorageTest, EveryRowReadsBackAcrossBlocksAndChunks) {
     return "linha " + std::to_string(n) + std::string(n % 50, 'x');
   };
   auto numberOf = [](int n) -> Variant { return n % 5 == 1 ? Variant() : Variant(int64_t{n} * 1000003); };
-  fb::MemDataset ds;
+  platform::firebird::MemDataset ds;
   ds.setFieldDefs({{"ID", FieldType::Integer}, {"TEXTO", FieldType::Text, 400000}, {"N", FieldType::BigInt},
                    {"NOTA", FieldType::Blob}});
   ds.createDataSet();

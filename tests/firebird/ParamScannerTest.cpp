@@ -14,7 +14,7 @@ class ParamScannerCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ParamScannerCases, ConvertsNamesAndLeavesQuotedTextAlone) {
   const Case& c = GetParam();
-  fb::ScannedSql out = fb::scanNamedParameters(c.sql);
+  platform::firebird::ScannedSql out = platform::firebird::scanNamedParameters(c.sql);
   EXPECT_EQ(out.positional, c.positional);
   EXPECT_EQ(out.names, c.names);
 }
@@ -37,9 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Each name once, in order of first appearance and as first written: a
 // name used again in other letter case is the same parameter.
 TEST(DistinctParameterNames, EachNameOnceAsFirstWritten) {
-  EXPECT_EQ(fb::distinctParameterNames("select :B, :a from t where x = :b and y = :A and z = ':c' and w = :c"),
+  EXPECT_EQ(platform::firebird::distinctParameterNames("select :B, :a from t where x = :b and y = :A and z = ':c' and w = :c"),
             (std::vector<std::string>{"B", "a", "c"}));
-  EXPECT_TRUE(fb::distinctParameterNames("select 1 from rdb$database").empty());
+  EXPECT_TRUE(platform::firebird::distinctParameterNames("select 1 from rdb$database").empty());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-using fb::Variant;
+using platform::firebird::Variant;
 using testing_support::FirebirdTestDb;
 
 class QueryTest : public ::testing::Test {
@@ -26,20 +26,20 @@ class QueryTest : public ::testing::Test {
 };
 
 TEST_F(QueryTest, EveryTypeRoundTripsThroughNamedParameters) {
-  fb::TimeStamp ts{{2024, 2, 1}, {9, 5, 3, 70}};
+  platform::firebird::TimeStamp ts{{2024, 2, 1}, {9, 5, 3, 70}};
   std::string bigText(100000, 'a');  // larger than one blob segment
   bigText += "ção";
-  fb::Query ins(conn.db);
+  platform::firebird::Query ins(conn.db);
   ins.setSQL("insert into t values (:id, :s, :b, :d, :n, :c, :v, :dt, :tm, :ts, :tb, :bb, :flag)");
   std::vector<std::pair<std::string, Variant>> values = {
       {"id", 1},           {"s", -7},           {"b", int64_t{9000000000}}, {"d", 2.5},
-      {"n", fb::Decimal{-123456, -2}},          {"c", "ção"},               {"v", "ação – ok"},
-      {"dt", fb::Date{1899, 12, 30}},           {"tm", fb::Time{23, 59, 58, 1234}},
+      {"n", platform::firebird::Decimal{-123456, -2}},          {"c", "ção"},               {"v", "ação – ok"},
+      {"dt", platform::firebird::Date{1899, 12, 30}},           {"tm", platform::firebird::Time{23, 59, 58, 1234}},
       {"ts", ts},          {"tb", bigText},     {"bb", std::string("\0\x01\xff", 3)}, {"flag", 1}};
   for (auto& [name, value] : values) ins.setParam(name, value);
   ins.execute();
 
-  fb::Query sel(conn.db);
+  platform::firebird::Query sel(conn.db);
   sel.setSQL("select * from t");
   sel.open();
   ASSERT_FALSE(sel.eof());
@@ -53,7 +53,7 @@ TEST_F(QueryTest, EveryTypeRoundTripsThroughNamedParameters) {
 }
 
 TEST_F(QueryTest, NullsAndTextIntoTypedColumnsAreConvertedByTheServer) {
-  fb::Query ins(conn.db);
+  platform::firebird::Query ins(conn.db);
   ins.setSQL("insert into t (id, d, n, dt, tb) values (:id, :d, :n, :dt, :tb)");
   ins.setParam("id", "5");
   ins.setParam("d", "0.5");
@@ -61,13 +61,13 @@ TEST_F(QueryTest, NullsAndTextIntoTypedColumnsAreConvertedByTheServer) {
   ins.setParam("dt", "2024-02-01");
   ins.setParam("tb", 12);
   ins.execute();
-  fb::Query sel(conn.db);
+  platform::firebird::Query sel(conn.db);
   sel.setSQL("select id, d, n, dt, tb, v from t");
   sel.open();
   EXPECT_EQ(sel.field(0), Variant(5));
   EXPECT_EQ(sel.field(1), Variant(0.5));
-  EXPECT_EQ(sel.field(2), Variant(fb::Decimal{300, -2}));
-  EXPECT_EQ(sel.field(3), Variant(fb::Date{2024, 2, 1}));
+  EXPECT_EQ(sel.field(2), Variant(platform::firebird::Decimal{300, -2}));
+  EXPECT_EQ(sel.field(3), Variant(platform::firebird::Date{2024, 2, 1}));
   EXPECT_EQ(sel.field(4), Variant("12"));
   EXPECT_TRUE(sel.field(5).isNull());
 }
@@ -76,7 +76,7 @@ TEST_F(QueryTest, NullsAndTextIntoTypedColumnsAreConvertedByTheServer) {
 // size and nullness: each row reads back as it was given, a text over the
 // column's length fails as the server says and the next row still works.
 TEST_F(QueryTest, ValuesChangingKindBetweenExecutesOfOnePreparedStatement) {
-  fb::Query ins(conn.db);
+  platform::firebird::Query ins(conn.db);
   ins.setSQL("insert into t (id, c, v, d, tb) values (:id, :c, :v, :d, :tb)");
   struct Row {
     Variant id, c, v, d, tb;
@@ -103,7 +103,7 @@ TEST_F(QueryTest, ValuesChangingKindBetweenExecutesOfOnePreparedStatement) {
       try {
         ins.execute();
         ADD_FAILURE() << "a text over the column's length was stored";
-      } catch (const fb::Error& e) {
+      } catch (const platform::firebird::Error& e) {
         EXPECT_NE(std::string(e.what()).find(r.fails), std::string::npos) << e.what();
       }
       continue;
@@ -111,7 +111,7 @@ TEST_F(QueryTest, ValuesChangingKindBetweenExecutesOfOnePreparedStatement) {
     ins.execute();
     stored.emplace_back(std::stoi(r.id.asText()), r);
   }
-  fb::Query sel(conn.db);
+  platform::firebird::Query sel(conn.db);
   sel.setSQL("select id, trim(c), v, d, tb from t order by id");
   sel.open();
   for (const auto& [id, r] : stored) {
@@ -127,22 +127,22 @@ TEST_F(QueryTest, ValuesChangingKindBetweenExecutesOfOnePreparedStatement) {
 }
 
 TEST_F(QueryTest, NameUsedTwiceBindsEveryPlaceAndUnknownNameIsAnError) {
-  fb::Query q(conn.db);
+  platform::firebird::Query q(conn.db);
   q.setSQL("select 1 from rdb$database where :x = 3 and :X + 1 = 4");
-  EXPECT_EQ(fb::distinctParameterNames(q.sql()), std::vector<std::string>{"x"});
+  EXPECT_EQ(platform::firebird::distinctParameterNames(q.sql()), std::vector<std::string>{"x"});
   q.setParam("x", 3);
   q.open();
   EXPECT_EQ(q.recordCount(), 1);
-  EXPECT_THROW(q.setParam("y", 1), fb::Error);
+  EXPECT_THROW(q.setParam("y", 1), platform::firebird::Error);
 }
 
 TEST_F(QueryTest, ParametersExistAfterAFailedPrepare) {
-  fb::Query q(conn.db);
+  platform::firebird::Query q(conn.db);
   q.setSQL("select * from missing_table where a = :a");
   try {
     q.prepare();
     FAIL() << "prepare should fail";
-  } catch (const fb::Error& e) {
+  } catch (const platform::firebird::Error& e) {
     EXPECT_NE(std::string(e.what()).find("Table unknown"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("MISSING_TABLE"), std::string::npos) << e.what();
   }
@@ -162,46 +162,46 @@ TEST_F(QueryTest, ErrorsKeepTheStatementAndItsSqlState) {
       {"select 1/0 from rdb$database", "22012"},
   };
   for (const Case& c : cases) {
-    fb::Query q(conn.db);
+    platform::firebird::Query q(conn.db);
     q.setSQL(c.sql);
     try {
       for (int run = 0; run < 2; ++run) {
-        for (const std::string& name : fb::distinctParameterNames(c.sql)) q.setParam(name, 1);
+        for (const std::string& name : platform::firebird::distinctParameterNames(c.sql)) q.setParam(name, 1);
         q.execute();
       }
       ADD_FAILURE() << c.sql << ": no error";
-    } catch (const fb::Error& e) {
+    } catch (const platform::firebird::Error& e) {
       EXPECT_EQ(e.statement(), q.sql());  // the text as the query holds it
       EXPECT_EQ(e.sqlState(), c.sqlState) << c.sql << ": " << e.what();
       EXPECT_EQ(std::string(e.what()).find(c.sql), std::string::npos) << e.what();
     }
   }
   try {
-    fb::Query empty(conn.db);
+    platform::firebird::Query empty(conn.db);
     empty.execute();
     ADD_FAILURE() << "an empty statement ran";
-  } catch (const fb::Error& e) {
+  } catch (const platform::firebird::Error& e) {
     EXPECT_EQ(e.sqlState(), "");  // raised by the component, not the client
   }
 }
 
 TEST_F(QueryTest, FieldDefinitionsAfterPrepare) {
-  fb::Query q(conn.db);
+  platform::firebird::Query q(conn.db);
   q.setSQL("select id, n, v as nome, tb, t.id, cast(null as integer) from t");
   q.prepare();
   const auto& defs = q.fieldDefs();
   ASSERT_EQ(defs.size(), 6u);
-  EXPECT_EQ(defs[0], (fb::FieldDef{"ID", fb::FieldType::Integer, 0, 0, true}));
-  EXPECT_EQ(defs[1], (fb::FieldDef{"N", fb::FieldType::Decimal, 0, -2, false}));
-  EXPECT_EQ(defs[2], (fb::FieldDef{"NOME", fb::FieldType::Text, 100, 0, false}));
-  EXPECT_EQ(defs[3].type, fb::FieldType::Blob);
+  EXPECT_EQ(defs[0], (platform::firebird::FieldDef{"ID", platform::firebird::FieldType::Integer, 0, 0, true}));
+  EXPECT_EQ(defs[1], (platform::firebird::FieldDef{"N", platform::firebird::FieldType::Decimal, 0, -2, false}));
+  EXPECT_EQ(defs[2], (platform::firebird::FieldDef{"NOME", platform::firebird::FieldType::Text, 100, 0, false}));
+  EXPECT_EQ(defs[3].type, platform::firebird::FieldType::Blob);
   EXPECT_EQ(defs[4].name, "ID_1");
-  EXPECT_EQ(fb::fieldIndexOf(defs, "nome"), 2);
+  EXPECT_EQ(platform::firebird::fieldIndexOf(defs, "nome"), 2);
 }
 
 TEST_F(QueryTest, OpenWalksRowsAndCountsZeroOrMore) {
   db.exec({"insert into t (id) values (1)", "insert into t (id) values (2)"});
-  fb::Query q(conn.db);
+  platform::firebird::Query q(conn.db);
   q.setSQL("select id from t where id > :m order by id");
   q.setParam("m", 5);
   q.open();
@@ -215,53 +215,53 @@ TEST_F(QueryTest, OpenWalksRowsAndCountsZeroOrMore) {
   EXPECT_NE(q.recordCount(), 0);
   q.close();
   EXPECT_FALSE(q.active());
-  EXPECT_THROW(q.field(0), fb::Error);
+  EXPECT_THROW(q.field(0), platform::firebird::Error);
 }
 
 TEST_F(QueryTest, SqlTextReadsBackAsCrLfLines) {
-  fb::Query q(conn.db);
+  platform::firebird::Query q(conn.db);
   q.setSQL("select 1\nfrom rdb$database\r\nwhere 1 = 1\r");
   EXPECT_EQ(q.sql(), "select 1\r\nfrom rdb$database\r\nwhere 1 = 1\r\n");
   q.setSQL("");
   EXPECT_EQ(q.sql(), "");
-  EXPECT_EQ(fb::sqlLines("a\n\nb"), "a\r\n\r\nb\r\n");
+  EXPECT_EQ(platform::firebird::sqlLines("a\n\nb"), "a\r\n\r\nb\r\n");
 }
 
 TEST_F(QueryTest, ExecuteRunsStatementsThatReturnRowsAndRejectsEmptyText) {
-  fb::Query q(conn.db);
+  platform::firebird::Query q(conn.db);
   q.setSQL("with x as (select 1 as a from rdb$database) select a from x");
   EXPECT_NO_THROW(q.execute());
   EXPECT_FALSE(q.active());
   q.setSQL("  \r\n");
-  EXPECT_THROW(q.execute(), fb::Error);
+  EXPECT_THROW(q.execute(), platform::firebird::Error);
 }
 
 // A statement that would end (or replace) the transaction must not release
 // the handle that the Transaction object still holds: it is refused, and the
 // transaction goes on with its work intact, through execute and open alike.
 TEST_F(QueryTest, StatementsThatEndOrStartTheTransactionAreRefused) {
-  fb::Query ins(conn.db);
+  platform::firebird::Query ins(conn.db);
   ins.setSQL("insert into t (id) values (1)");
   ins.execute();
   const char* statements[] = {"commit",   "COMMIT WORK", "commit retain",   "rollback",
                               "rollback work retain",    "set transaction", "set transaction read only wait"};
   for (const char* sql : statements) {
     SCOPED_TRACE(sql);
-    fb::Query q(conn.db);
+    platform::firebird::Query q(conn.db);
     q.setSQL(sql);
     try {
       q.execute();
       ADD_FAILURE() << "executed";
-    } catch (const fb::Error& e) {
+    } catch (const platform::firebird::Error& e) {
       EXPECT_NE(std::string(e.what()).find("COMMIT, ROLLBACK and SET TRANSACTION"), std::string::npos) << e.what();
     }
-    EXPECT_THROW(q.open(), fb::Error);
+    EXPECT_THROW(q.open(), platform::firebird::Error);
     EXPECT_FALSE(q.prepared());
     ASSERT_TRUE(conn.tr.inTransaction());
   }
   // The same transaction still holds the uncommitted row, and it is the
   // Transaction object that ends it.
-  fb::Query count(conn.db);
+  platform::firebird::Query count(conn.db);
   count.setSQL("select count(*) from t");
   count.open();
   EXPECT_EQ(count.field(0), Variant(1));
@@ -275,19 +275,19 @@ TEST_F(QueryTest, StatementsThatEndOrStartTheTransactionAreRefused) {
 // colons of PSQL variables stay the server's.
 TEST_F(QueryTest, WithoutParamCheckColonsBelongToTheServer) {
   const std::string block = "execute block returns (n integer) as declare i integer = 4; begin n = :i; suspend; end";
-  fb::Query q(conn.db);
+  platform::firebird::Query q(conn.db);
   q.setSQL(block);
   EXPECT_NO_THROW(q.setParam("i", 1));  // taken for a parameter
   q.setParamCheck(false);
   q.setSQL(block);
-  EXPECT_THROW(q.setParam("i", 1), fb::Error);  // the server's variable
+  EXPECT_THROW(q.setParam("i", 1), platform::firebird::Error);  // the server's variable
   q.open();
   EXPECT_EQ(q.field(0), Variant(4));
 }
 
 // Savepoints stay inside the transaction, so they run.
 TEST_F(QueryTest, SavepointsRunInsideTheTransaction) {
-  fb::Query q(conn.db);
+  platform::firebird::Query q(conn.db);
   for (const char* sql : {"savepoint s1", "insert into t (id) values (7)", "rollback to savepoint s1",
                           "release savepoint s1"}) {
     q.setSQL(sql);
@@ -318,7 +318,7 @@ TEST_F(QueryTest, StatementsThatYieldRowsOpenWhateverTheirFirstWord) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
-    fb::Query q(conn.db);
+    platform::firebird::Query q(conn.db);
     q.setSQL(c.sql);
     q.prepare();
     EXPECT_TRUE(q.yieldsRows());
@@ -326,14 +326,14 @@ TEST_F(QueryTest, StatementsThatYieldRowsOpenWhateverTheirFirstWord) {
     std::vector<int64_t> rows;
     for (; !q.eof(); q.next()) rows.push_back(q.field(0).integer());
     EXPECT_EQ(rows, c.rows);
-    EXPECT_THROW(q.field(0), fb::Error);
+    EXPECT_THROW(q.field(0), platform::firebird::Error);
   }
   for (const char* sql : {"update t set s = 1", "execute block as begin end", "create table u (x integer)"}) {
-    fb::Query q(conn.db);
+    platform::firebird::Query q(conn.db);
     q.setSQL(sql);
     q.prepare();
     EXPECT_FALSE(q.yieldsRows()) << sql;
-    EXPECT_THROW(q.open(), fb::Error) << sql;
+    EXPECT_THROW(q.open(), platform::firebird::Error) << sql;
   }
 }
 
@@ -341,7 +341,7 @@ TEST_F(QueryTest, BlobParameterFromAStreamAndStaleHandlesAfterReconnect) {
   std::stringstream content;
   content << std::string(70000, 'z');
   content.seekg(100);  // the whole stream is taken, from its start
-  fb::Query ins(conn.db);
+  platform::firebird::Query ins(conn.db);
   ins.setSQL("insert into t (id, bb) values (1, :bb)");
   ins.setParamBlob("bb", content);
   ins.execute();
@@ -350,7 +350,7 @@ TEST_F(QueryTest, BlobParameterFromAStreamAndStaleHandlesAfterReconnect) {
   ins.setParam("bb", Variant());
   ins.setSQL("insert into t (id, bb) values (2, :bb)");
   ins.execute();  // prepared again on the new attachment
-  fb::Query sel(conn.db);
+  platform::firebird::Query sel(conn.db);
   sel.setSQL("select bb from t order by id");
   sel.open();
   EXPECT_EQ(sel.field(0).text().size(), 70000u);

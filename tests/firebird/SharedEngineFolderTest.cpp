@@ -33,21 +33,21 @@ class SharedEngineFolder : public ::testing::Test {
 // (put there by hand, or left by an older package) is copied over.
 TEST_F(SharedEngineFolder, RefreshesModulesByTheirBytes) {
   const std::string folder = place / "firebird/";
-  fb::prepareSharedEngineFolder(folder, std::nullopt, installed.path());
+  platform::firebird::prepareSharedEngineFolder(folder, std::nullopt, installed.path());
   EXPECT_EQ(readBytes(folder + "intl/libfbintl.so"), "the installed module");
   EXPECT_TRUE(fs::is_symlink(folder + "firebird.msg"));
   EXPECT_TRUE(fs::is_directory(folder + "lock"));
 
   writeBytes(folder + "intl/libfbintl.so", "a planted module!!!!");  // same size
   fs::last_write_time(folder + "intl/libfbintl.so", fs::last_write_time(installed / "intl/libfbintl.so"));
-  fb::prepareSharedEngineFolder(folder, std::nullopt, installed.path());
+  platform::firebird::prepareSharedEngineFolder(folder, std::nullopt, installed.path());
   EXPECT_EQ(readBytes(folder + "intl/libfbintl.so"), "the installed module");
 }
 
 TEST_F(SharedEngineFolder, LockFolderGoesToTheAccountGiven) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a folder away needs root";
   const std::string folder = place / "firebird/";
-  fb::prepareSharedEngineFolder(folder, fb::LockFolderOwner{65534, 65534}, installed.path());
+  platform::firebird::prepareSharedEngineFolder(folder, platform::firebird::LockFolderOwner{65534, 65534}, installed.path());
   struct stat st{};
   ASSERT_EQ(::stat((folder + "lock").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
@@ -83,10 +83,10 @@ TEST_F(SharedEngineFolder, RefusesWhatIsNotAFolderOfItsOwn) {
     c.make(base / "firebird");
     for (bool prepare : {true, false}) {
       try {
-        if (prepare) fb::prepareSharedEngineFolder(base / "firebird/", std::nullopt, installed.path());
-        else fb::useSharedEmbeddedEngine(base / "firebird/", false, installed.path());
+        if (prepare) platform::firebird::prepareSharedEngineFolder(base / "firebird/", std::nullopt, installed.path());
+        else platform::firebird::useSharedEmbeddedEngine(base / "firebird/", false, installed.path());
         ADD_FAILURE() << "not refused";
-      } catch (const fb::EngineFolderError& e) {
+      } catch (const platform::firebird::EngineFolderError& e) {
         EXPECT_NE(std::string(e.what()).find(base / "firebird " + c.says), std::string::npos) << e.what();
       }
     }
@@ -95,8 +95,8 @@ TEST_F(SharedEngineFolder, RefusesWhatIsNotAFolderOfItsOwn) {
   testing_support::TempDir base;
   fs::create_directory(base / "firebird");
   fs::create_symlink(elsewhere.path(), base / "firebird/lock");
-  EXPECT_THROW(fb::prepareSharedEngineFolder(base / "firebird/", std::nullopt, installed.path()), fb::EngineFolderError);
-  EXPECT_THROW(fb::useSharedEmbeddedEngine(base / "firebird/", false, installed.path()), fb::EngineFolderError);
+  EXPECT_THROW(platform::firebird::prepareSharedEngineFolder(base / "firebird/", std::nullopt, installed.path()), platform::firebird::EngineFolderError);
+  EXPECT_THROW(platform::firebird::useSharedEmbeddedEngine(base / "firebird/", false, installed.path()), platform::firebird::EngineFolderError);
 }
 
 }  // namespace

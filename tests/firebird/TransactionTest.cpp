@@ -12,7 +12,7 @@
 
 namespace {
 
-using fb::Variant;
+using platform::firebird::Variant;
 using testing_support::FirebirdTestDb;
 using namespace std::chrono_literals;
 
@@ -23,8 +23,8 @@ struct EngineView {
   int64_t isolation, lockTimeout, readOnly;
   bool operator==(const EngineView&) const = default;
 };
-EngineView engineView(fb::Database& db) {
-  fb::Query q(db);
+EngineView engineView(platform::firebird::Database& db) {
+  platform::firebird::Query q(db);
   q.setSQL("select mon$isolation_mode, mon$lock_timeout, mon$read_only from mon$transactions "
            "where mon$transaction_id = current_transaction");
   q.open();
@@ -36,14 +36,14 @@ TEST(Transaction, EveryOptionReachesTheEngine) {
   db.exec({"create table k (id integer)"});
   struct Case {
     const char* what;
-    fb::TransactionOptions options;
+    platform::firebird::TransactionOptions options;
     EngineView engine;
   } cases[] = {
       // record versions, lock wait, tables reserved for writing
       {"the connection's own", {}, {2, 0, 0}},
-      {"no record versions", {false, fb::LockWait::none(), {}}, {3, 0, 0}},
-      {"a bounded wait", {true, fb::LockWait::upTo(5s), {}}, {2, 5, 0}},
-      {"the settings writer's", {false, fb::LockWait::upTo(20s), {"K"}}, {3, 20, 0}},
+      {"no record versions", {false, platform::firebird::LockWait::none(), {}}, {3, 0, 0}},
+      {"a bounded wait", {true, platform::firebird::LockWait::upTo(5s), {}}, {2, 5, 0}},
+      {"the settings writer's", {false, platform::firebird::LockWait::upTo(20s), {"K"}}, {3, 20, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -52,7 +52,7 @@ TEST(Transaction, EveryOptionReachesTheEngine) {
     EXPECT_EQ(conn.tr.options(), c.options);
     EXPECT_EQ(engineView(conn.db), c.engine);
   }
-  EXPECT_THROW(fb::LockWait::upTo(0s), fb::Error);
+  EXPECT_THROW(platform::firebird::LockWait::upTo(0s), platform::firebird::Error);
 }
 
 // A table reserved for writing is written by its holder alone; the others
@@ -61,21 +61,21 @@ TEST(Transaction, AReservedTableIsWrittenByItsHolderAlone) {
   FirebirdTestDb db;
   db.exec({"create table k (id integer)", "insert into k values (1)"});
   FirebirdTestDb::Connection holder(db.connectionString()), other(db.connectionString());
-  holder.tr.setOptions({true, fb::LockWait::none(), {"K"}});
+  holder.tr.setOptions({true, platform::firebird::LockWait::none(), {"K"}});
   holder.tr.start();
-  fb::Query write(other.db);
+  platform::firebird::Query write(other.db);
   write.setSQL("insert into k values (2)");
   try {
     write.execute();
     ADD_FAILURE() << "another transaction wrote the reserved table";
-  } catch (const fb::Error& e) {
+  } catch (const platform::firebird::Error& e) {
     EXPECT_NE(std::string(e.what()).find("lock"), std::string::npos) << e.what();
   }
-  fb::Query read(other.db);
+  platform::firebird::Query read(other.db);
   read.setSQL("select count(*) from k");
   read.open();
   EXPECT_EQ(read.field(0), Variant(1));
-  fb::Query own(holder.db);
+  platform::firebird::Query own(holder.db);
   own.setSQL("insert into k values (3)");
   EXPECT_NO_THROW(own.execute());
   holder.tr.commit();
@@ -86,19 +86,19 @@ TEST(Transaction, NoWaitReportsAConflictAndCommitMakesWorkVisible) {
   FirebirdTestDb db;
   db.exec({"create table k (id integer primary key, v integer)", "insert into k values (1, 0)"});
   FirebirdTestDb::Connection a(db.connectionString()), b(db.connectionString());
-  fb::Query ua(a.db), ub(b.db);
+  platform::firebird::Query ua(a.db), ub(b.db);
   ua.setSQL("update k set v = 1 where id = 1");
   ua.execute();
   ub.setSQL("update k set v = 2 where id = 1");
   try {
     ub.execute();
     FAIL() << "a no-wait update of a locked row should fail";
-  } catch (const fb::Error& e) {
+  } catch (const platform::firebird::Error& e) {
     EXPECT_NE(std::string(e.what()).find("deadlock"), std::string::npos) << e.what();
   }
   a.tr.commit();
   EXPECT_FALSE(a.tr.inTransaction());
-  fb::Query sb(b.db);
+  platform::firebird::Query sb(b.db);
   sb.setSQL("select v from k");
   sb.open();
   EXPECT_EQ(sb.field(0), Variant(1));  // read committed sees the commit

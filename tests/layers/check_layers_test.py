@@ -27,13 +27,13 @@ LAYOUT = check_layers.Layout(
         "src/config": ["src/platform", "src/platform/http"],
         "src/db": ["src/config", "src/platform/firebird"],
         "src/service": ["src/db"],
-        "support": ["src/platform"],
+        "libkorvato": ["src/platform"],
     },
     sees={
         "tests/support": ["src/service"],
         "tests/db": ["src/db", "tests/support"],
         "bench": ["src/service"],
-        "fuzz": ["src/db", "support"],
+        "fuzz": ["src/db", "libkorvato"],
     },
     exceptions=[
         ("*", "src/platform", "every layer uses the platform"),
@@ -55,8 +55,8 @@ CLEAN_TREE = {
     "src/service/Context.h": '#include "db/Connection.h"\n',
     "src/service/Context.cpp": '#include "service/Context.h"\n',
     "src/service/main.cpp": '#include "service/Context.h"\n#include "platform/firebird/Client.h"\n',
-    "support/Unzip.h": "",
-    "support/Unzip.cpp": '#include "Unzip.h"\n#include "platform/Files.h"\n',
+    "libkorvato/Unzip.h": "",
+    "libkorvato/Unzip.cpp": '#include "Unzip.h"\n#include "platform/Files.h"\n',
     "tests/support/TempDir.h": "",
     "tests/support/TempDir.cpp": '#include "support/TempDir.h"\n#include "platform/Files.h"\n',
     "tests/support/ContextFixture.h": '#include "service/Context.h"\n#include "support/TempDir.h"\n',
@@ -77,11 +77,11 @@ CLEAN_TARGETS = {
     "zuri_service": (["src/service/Context.cpp"], ["zuri_db"]),
     "program": (["src/service/main.cpp"], ["zuri_service"]),
     # Compiles the platform file it needs instead of linking the library.
-    "Korvato": (["support/Unzip.cpp", "src/platform/Files.cpp"], ["PkgConfig::LIBZIP"]),
+    "Korvato": (["libkorvato/Unzip.cpp", "src/platform/Files.cpp"], ["PkgConfig::LIBZIP"]),
     "zuri_test_support": (["tests/support/TempDir.cpp"], ["zuri_platform", "GTest::gtest"]),
     "test_db": (["tests/db/ConnectionTest.cpp"], ["zuri_service", "zuri_test_support"]),
     "bench_db": (["bench/bench_db.cpp"], ["zuri_service"]),
-    "fuzz_unzip": (["fuzz/fuzz_unzip.cpp", "support/Unzip.cpp"], ["zuri_db"]),
+    "fuzz_unzip": (["fuzz/fuzz_unzip.cpp", "libkorvato/Unzip.cpp"], ["zuri_db"]),
 }
 
 
@@ -117,7 +117,7 @@ CASES = [
     ("an exception nothing needs any more",
      {"src/service/main.cpp": '#include "service/Context.h"\n'}, {},
      "exception nothing uses: src/service/main.cpp -> src/platform/firebird (remove it from EXCEPTIONS)"),
-    # Tests, bench, fuzz and support read too.
+    # Tests, bench, fuzz and libkorvato read too.
     ("a db test reaches up into service",
      {"tests/db/ConnectionTest.cpp": '#include "db/Connection.h"\n#include "service/Context.h"\n'}, {},
      "wrong-way include: tests/db/ConnectionTest.cpp includes service/Context.h (tests/db -> src/service)"),
@@ -126,10 +126,10 @@ CASES = [
      "product includes test code: src/db/Connection.cpp includes support/TempDir.h (src/db -> tests/support)"),
     ("the product includes the shipped library",
      {"src/db/Connection.cpp": '#include "Connection.h"\n#include "Unzip.h"\n'}, {},
-     "wrong-way include: src/db/Connection.cpp includes Unzip.h (src/db -> support)"),
+     "wrong-way include: src/db/Connection.cpp includes Unzip.h (src/db -> libkorvato)"),
     ("the shipped library reaches into config",
-     {"support/Unzip.cpp": '#include "Unzip.h"\n#include "config/Settings.h"\n'}, {},
-     "wrong-way include: support/Unzip.cpp includes config/Settings.h (support -> src/config)"),
+     {"libkorvato/Unzip.cpp": '#include "Unzip.h"\n#include "config/Settings.h"\n'}, {},
+     "wrong-way include: libkorvato/Unzip.cpp includes config/Settings.h (libkorvato -> src/config)"),
     ("a fuzz target reaches above db",
      {"fuzz/fuzz_unzip.cpp": '#include "Unzip.h"\n#include "service/Context.h"\n'}, {},
      "wrong-way include: fuzz/fuzz_unzip.cpp includes service/Context.h (fuzz -> src/service)"),
@@ -152,7 +152,7 @@ CASES = [
     ("a fuzz target that no longer compiles the library's file",
      {}, {"fuzz_unzip": (["fuzz/fuzz_unzip.cpp"], ["zuri_db"])},
      "missing link: fuzz/fuzz_unzip.cpp includes Unzip.h: fuzz_unzip compiles "
-     "fuzz/fuzz_unzip.cpp but links nothing built from support (Korvato)"),
+     "fuzz/fuzz_unzip.cpp but links nothing built from libkorvato (Korvato)"),
     # The rules the check had before.
     ("config includes service",
      {"src/config/Settings.h": '#include "service/Context.h"\n'}, {},

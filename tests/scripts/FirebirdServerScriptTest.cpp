@@ -122,12 +122,12 @@ class FirebirdServerScript : public ::testing::Test {
   // Attaches `db` through the server as SYSDBA; the server's error text
   // when that fails, else "".
   std::string attachError(const FirebirdTestDb& db, const std::string& password) const {
-    fb::Database remote("127.0.0.1/" + setting("ZURI_FB_SERVER_PORT") + ":" + db.path(),
+    platform::firebird::Database remote("127.0.0.1/" + setting("ZURI_FB_SERVER_PORT") + ":" + db.path(),
                         {"user_name=SYSDBA", "password=" + password});
     try {
       remote.open();
       return "";
-    } catch (const fb::Error& e) {
+    } catch (const platform::firebird::Error& e) {
       return e.what();
     }
   }
@@ -259,11 +259,11 @@ TEST_F(FirebirdServerScript, ProfilesRunBesideTheDefaultWithTheirOwnSetUp) {
   auto attachError = [&](const std::vector<std::string>& config) -> std::string {
     std::vector<std::string> params = {"user_name=SYSDBA", "password=" + password};
     params.insert(params.end(), config.begin(), config.end());
-    fb::Database remote("127.0.0.1/" + port + ":" + db.path(), params);
+    platform::firebird::Database remote("127.0.0.1/" + port + ":" + db.path(), params);
     try {
       remote.open();
       return "";
-    } catch (const fb::Error& e) {
+    } catch (const platform::firebird::Error& e) {
       return e.what();
     }
   };

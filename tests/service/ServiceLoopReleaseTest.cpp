@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "db/UConfigDB.h"
-#include "platform/servicefw/ControlSignals.h"
-#include "platform/servicefw/ServiceApplication.h"
+#include "platform/servicehost/ControlSignals.h"
+#include "platform/servicehost/ServiceApplication.h"
 #include "service/UGlobal.h"
 #include "service/UPrincipal.h"
 #include "support/ContextFixture.h"
@@ -39,7 +39,7 @@ class SavingService : public TKorvatoZurivezazoro {
 // The control signals blocked before any thread of the test (Firebird's
 // included) starts, so that only the service's signal thread takes them.
 struct ControlSignalsBlocked {
-  ControlSignalsBlocked() { servicefw::blockControlSignals(); }
+  ControlSignalsBlocked() { platform::servicehost::blockControlSignals(); }
 };
 class ServiceLoopTest : public ControlSignalsBlocked, public ContextTest {
  protected:
@@ -52,7 +52,7 @@ TEST_F(ServiceLoopTest, TheServiceLoopReleasesWhatASavePrepared) {
   testing_support::writeBytes(dir / "config.xml", "<Configuracoes><BancoLocal Servidor=\"\" Banco=\"" + fdb.path() +
                                                       "\" Usuario=\"SYSDBA\"/></Configuracoes>");
   SavingService service;
-  servicefw::ServiceApplication app(TKorvatoZurivezazoro::settings());
+  platform::servicehost::ServiceApplication app(TKorvatoZurivezazoro::settings());
   auto running = std::async(std::launch::async, [&] { return app.run(service, {}); });
   auto deadline = std::chrono::steady_clock::now() + 20s;
   while (!service.saved && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);

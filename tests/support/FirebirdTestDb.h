@@ -27,7 +27,7 @@ inline std::string testSqlDialect() {
 class FirebirdTestDb {
  public:
   explicit FirebirdTestDb(const std::string& sqlDialect = testSqlDialect()) : path_(dir_ / "test.fdb") {
-    fb::Database db(path_, {"user_name=SYSDBA", "sql_dialect=" + sqlDialect});
+    platform::firebird::Database db(path_, {"user_name=SYSDBA", "sql_dialect=" + sqlDialect});
     db.createDatabase();
   }
   const std::string& path() const { return path_; }
@@ -37,9 +37,9 @@ class FirebirdTestDb {
 
   // Runs each statement in its own committed transaction.
   void exec(const std::vector<std::string>& statements) const {
-    fb::Database db(path_, {"user_name=SYSDBA"});
+    platform::firebird::Database db(path_, {"user_name=SYSDBA"});
     for (const std::string& sql : statements) {
-      fb::Query q(db);
+      platform::firebird::Query q(db);
       q.setSQL(sql);
       q.execute();
       db.defaultTransaction().commit();
@@ -48,8 +48,8 @@ class FirebirdTestDb {
 
   // A connection to this database; tr is its default transaction.
   struct Connection {
-    fb::Database db;
-    fb::Transaction& tr = db.defaultTransaction();
+    platform::firebird::Database db;
+    platform::firebird::Transaction& tr = db.defaultTransaction();
     explicit Connection(const std::string& connectionString, std::vector<std::string> params = {"user_name=SYSDBA"})
         : db(connectionString, std::move(params)) {}
   };
@@ -58,7 +58,7 @@ class FirebirdTestDb {
   // connection of its own: what has been committed.
   int64_t count(const std::string& from) const {
     Connection c(connectionString());
-    fb::Query q(c.db);
+    platform::firebird::Query q(c.db);
     q.setSQL("select count(*) from " + from);
     q.open();
     return q.field(0).integer();
@@ -108,13 +108,13 @@ inline FirebirdServer firebirdServer(const std::string& profile) {
 // the table gives it up on request unless a prepared statement holds it.
 inline std::string succeedsWithin(const FirebirdTestDb& fdb, const std::string& sql, std::chrono::milliseconds limit) {
   FirebirdTestDb::Connection other(fdb.connectionString());
-  fb::TransactionOptions waiting;
-  waiting.lockWait = fb::LockWait::upTo(std::chrono::seconds(1));
+  platform::firebird::TransactionOptions waiting;
+  waiting.lockWait = platform::firebird::LockWait::upTo(std::chrono::seconds(1));
   other.tr.setOptions(waiting);
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     try {
-      fb::Query q(other.db);
+      platform::firebird::Query q(other.db);
       q.setSQL(sql);
       q.execute();
       other.tr.commit();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Ansi.h"
+#include "platform/Windows1252.h"
 #include "platform/FileSystem.h"
 #include "platform/TextLines.h"
 #include "support/LogMessages.h"

@@ -1,6 +1,6 @@
 #include "support/LogMessages.h"
 
-#include "platform/Ansi.h"
+#include "platform/Windows1252.h"
 
 namespace testing_support {
 

@@ -4,8 +4,8 @@
 // host, which write through writeLog.
 #include <gtest/gtest.h>
 
-#include "config/ProcessLog.h"
-#include "config/ULog.h"
+#include "log/ProcessLog.h"
+#include "log/ULog.h"
 #include "support/LogFolder.h"
 
 namespace testing_support {

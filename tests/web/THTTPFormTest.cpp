@@ -5,7 +5,7 @@
 #include <optional>
 #include <ostream>
 
-#include "WebTestSupport.h"
+#include "support/StderrCapture.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 #include "web/UOHTTP.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "WebTestSupport.h"
+#include "support/StderrCapture.h"
 #include "platform/FileSystem.h"
 #include "support/InChild.h"
 #include "support/LogMessages.h"

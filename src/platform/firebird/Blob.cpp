@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace fb {
+namespace platform::firebird {
 namespace {
 constexpr unsigned kSegment = 32768;
 }
@@ -32,4 +32,4 @@ ISC_QUAD writeBlob(Status& st, Firebird::IAttachment* att, Firebird::ITransactio
   return id;
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

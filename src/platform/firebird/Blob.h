@@ -6,7 +6,7 @@
 
 #include "platform/firebird/Client.h"
 
-namespace fb {
+namespace platform::firebird {
 
 // `st` is the caller's status object, reused so that a row of many blobs
 // does not allocate one per blob.
@@ -14,4 +14,4 @@ std::string readBlob(Status& st, Firebird::IAttachment* attachment, Firebird::IT
 ISC_QUAD writeBlob(Status& st, Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
                    std::string_view content);
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -2,7 +2,7 @@
 // Unaligned reads and writes of plain values in message and storage buffers.
 #include <cstring>
 
-namespace fb {
+namespace platform::firebird {
 
 template <class T>
 T loadAs(const unsigned char* p) {
@@ -16,4 +16,4 @@ void storeAs(unsigned char* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

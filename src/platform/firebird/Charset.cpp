@@ -1,10 +1,10 @@
 #include "platform/firebird/Charset.h"
 
-#include "platform/Ansi.h"
+#include "platform/Windows1252.h"
 #include "platform/TextCase.h"
 #include "platform/firebird/Error.h"
 
-namespace fb {
+namespace platform::firebird {
 
 Charset Charset::named(std::string_view name) {
   std::string upper = platform::upperAscii(platform::trimBlanks(name));
@@ -55,4 +55,4 @@ std::string Charset::fromUtf8(std::string_view text, std::string_view what) cons
   }
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace fb {
+namespace platform::firebird {
 
 // Firebird's character set numbers, as message metadata gives them.
 constexpr unsigned kCharsetNone = 0;
@@ -24,7 +24,7 @@ constexpr unsigned kCharsetWin1252 = 53;
 
 class Charset {
  public:
-  // The set of that lc_ctype name (any letter case); fb::Error for a set
+  // The set of that lc_ctype name (any letter case); platform::firebird::Error for a set
   // this layer cannot convert.
   static Charset named(std::string_view name);
   static Charset windows1252() { return Charset("WIN1252", kCharsetWin1252); }
@@ -42,11 +42,11 @@ class Charset {
   std::string toUtf8(std::string_view bytes) const;
   // UTF-8 to connection bytes. A text that is not valid UTF-8, or (in
   // WIN1252) holds a character the code page does not define, throws
-  // fb::Error naming `what` ("parameter \"x\"", "the statement text") and
+  // platform::firebird::Error naming `what` ("parameter \"x\"", "the statement text") and
   // the byte offset or the character.
   std::string fromUtf8(std::string_view text, std::string_view what) const;
   // The same check for a text that travels unconverted (to a Unicode
-  // column): fb::Error unless it is valid UTF-8.
+  // column): platform::firebird::Error unless it is valid UTF-8.
   void checkText(std::string_view text, std::string_view what) const;
 
  private:
@@ -55,4 +55,4 @@ class Charset {
   unsigned id_;
 };
 
-}  // namespace fb
+}  // namespace platform::firebird

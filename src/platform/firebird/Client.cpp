@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Ansi.h"
+#include "platform/Windows1252.h"
 #include "platform/SystemReport.h"
 #include "platform/TextCase.h"
 
-namespace fb {
+namespace platform::firebird {
 
 namespace {
 std::atomic<bool> clientInUse{false};
@@ -112,4 +112,4 @@ XpbBuilder::XpbBuilder(unsigned kind, Status& st) : builder_(util()->getXpbBuild
 
 XpbBuilder::~XpbBuilder() { builder_->dispose(); }
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -1,7 +1,7 @@
 #pragma once
 // Access to the Firebird client library (libfbclient, OO API): the master and
 // utility interfaces, a status object that turns every failed call into an
-// fb::Error, and owning handles for the client's reference-counted objects.
+// platform::firebird::Error, and owning handles for the client's reference-counted objects.
 #include <firebird/Interface.h>
 
 #include <exception>
@@ -11,7 +11,7 @@
 
 #include "platform/firebird/Error.h"
 
-namespace fb {
+namespace platform::firebird {
 
 Firebird::IMaster* master();
 Firebird::IUtil* util();
@@ -19,7 +19,7 @@ Firebird::IUtil* util();
 // configuration on first use).
 bool clientStarted();
 
-// Status of one or more calls. A failed call throws fb::Error with the
+// Status of one or more calls. A failed call throws platform::firebird::Error with the
 // formatted status vector right where it happens.
 class Status : public Firebird::BaseStatusWrapper<Status> {
  public:
@@ -31,8 +31,8 @@ class Status : public Firebird::BaseStatusWrapper<Status> {
   static void checkException(Status* status);
 };
 
-// Builds the fb::Error of a status vector (also used for the vector of a
-// call that did not go through fb::Status).
+// Builds the platform::firebird::Error of a status vector (also used for the vector of a
+// call that did not go through platform::firebird::Status).
 Error errorFrom(Firebird::IStatus* status);
 
 // Reports a failed rollback or detach of a handle being dropped through the
@@ -147,4 +147,4 @@ class XpbBuilder {
   Firebird::IXpbBuilder* builder_;
 };
 
-}  // namespace fb
+}  // namespace platform::firebird

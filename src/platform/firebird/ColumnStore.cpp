@@ -12,7 +12,7 @@
 #include "platform/firebird/Bytes.h"
 #include "platform/firebird/Error.h"
 
-namespace fb {
+namespace platform::firebird {
 namespace {
 
 size_t strideOf(FieldType type) {
@@ -234,4 +234,4 @@ std::string Column::textOf(size_t row) const {
   return get(row).asText();
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

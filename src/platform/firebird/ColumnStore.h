@@ -14,7 +14,7 @@
 #include "platform/firebird/FieldDef.h"
 #include "platform/firebird/Variant.h"
 
-namespace fb {
+namespace platform::firebird {
 
 // Fixed-size elements in blocks of kBlockRows.
 class BlockArray {
@@ -72,7 +72,7 @@ class Column {
     std::string converted;    // text of a non-text value in a text column
     const Variant* source = nullptr;
   };
-  // Throws fb::Error when the value cannot be converted.
+  // Throws platform::firebird::Error when the value cannot be converted.
   Cell convert(const Variant& value) const;
   void store(const Cell& cell);
   Variant get(size_t row) const;
@@ -101,4 +101,4 @@ class Column {
   std::vector<uint64_t> textBlockStarts_;
 };
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -9,7 +9,7 @@
 #include "platform/ThreadLocale.h"
 #include "platform/firebird/StatementCache.h"
 
-namespace fb {
+namespace platform::firebird {
 namespace {
 
 // The file name travels in UTF-8 (the DPB says so), and the embedded engine
@@ -214,4 +214,4 @@ void Database::dropAttachment() {
   ++generation_;
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -25,7 +25,7 @@
 #include "platform/firebird/Client.h"
 #include "platform/firebird/Transaction.h"
 
-namespace fb {
+namespace platform::firebird {
 
 class StatementCache;
 
@@ -55,7 +55,7 @@ class Database {
   // Texts reach the client library as C strings: one holding a NUL byte
   // would arrive cut short there (a password "a\0b" would be taken as "a"),
   // and a config line holding a line break would start another setting
-  // unseen. Throws fb::Error naming the refused text (never a password's
+  // unseen. Throws platform::firebird::Error naming the refused text (never a password's
   // value); attach() calls it first.
   void checkSettings() const;
 
@@ -63,7 +63,7 @@ class Database {
   // record versions, no wait, unless its options are changed.
   Transaction& defaultTransaction() { return defaultTransaction_; }
 
-  // Attaches; nothing happens when already connected. Throws fb::Error.
+  // Attaches; nothing happens when already connected. Throws platform::firebird::Error.
   void open();
   bool connected() const { return static_cast<bool>(attachment_); }
   // Rolls back the default transaction when active, then detaches. The
@@ -98,7 +98,7 @@ class Database {
   // Called with every error of a call on this attachment: a lost
   // connection drops the attachment.
   void noteError(const Error& error);
-  // Runs f, a call on this attachment; an fb::Error it throws is passed to
+  // Runs f, a call on this attachment; an platform::firebird::Error it throws is passed to
   // noteError on its way out.
   template <class F>
   decltype(auto) guarded(F&& f) {
@@ -126,4 +126,4 @@ class Database {
   std::unique_ptr<StatementCache> statements_;  // last: goes first, while attached
 };
 
-}  // namespace fb
+}  // namespace platform::firebird

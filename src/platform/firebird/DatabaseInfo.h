@@ -2,7 +2,7 @@
 // The information object of a database: bound to it for its whole life.
 // The connection keeps one as part of its documented make-up; nothing reads
 // it, so it offers nothing to read.
-namespace fb {
+namespace platform::firebird {
 
 class Database;
 
@@ -15,4 +15,4 @@ class DatabaseInfo {
   Database& database_;
 };
 
-}  // namespace fb
+}  // namespace platform::firebird

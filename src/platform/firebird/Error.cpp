@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace fb {
+namespace platform::firebird {
 
 bool Error::hasCode(intptr_t code) const { return std::find(codes_.begin(), codes_.end(), code) != codes_.end(); }
 
@@ -22,4 +22,4 @@ bool Error::cannotTransliterate() const {
   return hasCode(isc_transliteration_failed);
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace fb {
+namespace platform::firebird {
 
 class Error : public std::runtime_error {
  public:
@@ -44,4 +44,4 @@ class Error : public std::runtime_error {
   std::string statement_;
 };
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -6,7 +6,7 @@
 
 #include "platform/TextCase.h"
 
-namespace fb {
+namespace platform::firebird {
 
 enum class FieldType {
   Integer,    // SMALLINT, INTEGER, BOOLEAN (0/1)
@@ -36,4 +36,4 @@ inline int fieldIndexOf(const std::vector<FieldDef>& defs, std::string_view name
   return -1;
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

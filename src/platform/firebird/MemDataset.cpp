@@ -4,7 +4,7 @@
 #include "platform/firebird/Query.h"
 #include "platform/TextCase.h"
 
-namespace fb {
+namespace platform::firebird {
 
 void MemDataset::setFieldDefs(std::vector<FieldDef> defs) {
   if (active_) throw Error("Cannot change the field definitions of an open dataset");
@@ -167,4 +167,4 @@ size_t MemDataset::memoryBytes() const {
   return n;
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

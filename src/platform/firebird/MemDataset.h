@@ -18,7 +18,7 @@
 #include "platform/firebird/FieldDef.h"
 #include "platform/firebird/Variant.h"
 
-namespace fb {
+namespace platform::firebird {
 
 class Query;
 
@@ -85,4 +85,4 @@ class MemDataset {
   std::vector<Column::Cell> cells_;  // scratch of appendRow
 };
 
-}  // namespace fb
+}  // namespace platform::firebird

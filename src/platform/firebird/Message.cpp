@@ -8,7 +8,7 @@
 
 #include "platform/firebird/Bytes.h"
 
-namespace fb {
+namespace platform::firebird {
 namespace {
 
 constexpr size_t kMaxVarchar = 32765;
@@ -275,4 +275,4 @@ InputMessage& InputEncoder::encode(const std::vector<const Variant*>& values,
   return message_;
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

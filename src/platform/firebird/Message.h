@@ -11,7 +11,7 @@
 #include "platform/firebird/FieldDef.h"
 #include "platform/firebird/Variant.h"
 
-namespace fb {
+namespace platform::firebird {
 
 struct FieldLayout {
   unsigned type = 0;  // SQL_* without the nullable bit
@@ -81,4 +81,4 @@ class InputEncoder {
   InputMessage message_;
 };
 
-}  // namespace fb
+}  // namespace platform::firebird

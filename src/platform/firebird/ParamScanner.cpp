@@ -2,7 +2,7 @@
 
 #include "platform/TextCase.h"
 
-namespace fb {
+namespace platform::firebird {
 namespace {
 
 bool isNameChar(char c) {
@@ -76,4 +76,4 @@ std::vector<std::string> distinctParameterNames(std::string_view sql) {
   return names;
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

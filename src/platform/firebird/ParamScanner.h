@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fb {
+namespace platform::firebird {
 
 struct ScannedSql {
   std::string positional;          // the text with every parameter as '?'
@@ -24,4 +24,4 @@ ScannedSql scanNamedParameters(std::string_view sql);
 // appearance, each as first written.
 std::vector<std::string> distinctParameterNames(std::string_view sql);
 
-}  // namespace fb
+}  // namespace platform::firebird

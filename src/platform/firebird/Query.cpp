@@ -12,7 +12,7 @@
 #include "platform/TextLines.h"
 #include "platform/firebird/Transaction.h"
 
-namespace fb {
+namespace platform::firebird {
 
 std::string sqlLines(std::string_view text) {
   std::string storage;
@@ -216,4 +216,4 @@ Variant Query::field(int index) {
   });
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -6,7 +6,7 @@
 // is set, also when a prepare fails; they start null, a name used twice
 // binds every place, and an unknown name is an error. open() starts the
 // transaction and opens the database when needed and leaves the first row
-// current. Every failure throws fb::Error carrying the server's message.
+// current. Every failure throws platform::firebird::Error carrying the server's message.
 // A query belongs to one database for its whole life and must not outlive
 // it.
 //
@@ -27,7 +27,7 @@
 #include "platform/firebird/ParamScanner.h"
 #include "platform/firebird/Variant.h"
 
-namespace fb {
+namespace platform::firebird {
 
 class Database;
 class Transaction;
@@ -95,7 +95,7 @@ class Query {
     Variant value;
   };
 
-  // A client call through the database's guard; an fb::Error leaves it
+  // A client call through the database's guard; an platform::firebird::Error leaves it
   // carrying this query's statement text.
   template <class F>
   decltype(auto) guardedStatement(F&& f);
@@ -133,4 +133,4 @@ bool controlsTransaction(unsigned statementType);
 // final line without a break gets one).
 std::string sqlLines(std::string_view text);
 
-}  // namespace fb
+}  // namespace platform::firebird

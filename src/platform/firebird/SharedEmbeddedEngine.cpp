@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace fb {
+namespace platform::firebird {
 namespace {
 
 bool present(const fs::path& path) { return fs::symlink_status(path).type() != fs::file_type::not_found; }
@@ -155,4 +155,4 @@ void useSharedEmbeddedEngine(const std::string& folder, bool prepare, const std:
     throw std::system_error(errno, std::generic_category(), "setenv");
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -36,7 +36,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace fb {
+namespace platform::firebird {
 
 // The installed client's folder on this system.
 inline constexpr const char* kInstalledFirebirdRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0/";
@@ -66,8 +66,8 @@ void prepareSharedEngineFolder(const std::string& folder, const std::optional<Lo
 // it must exist (EngineFolderError otherwise). Changes nothing when FIREBIRD
 // is set already: the caller's own configuration stands. Must run before
 // the client's first use and while no other thread runs (it changes the
-// environment): after the first use it throws fb::Error.
+// environment): after the first use it throws platform::firebird::Error.
 void useSharedEmbeddedEngine(const std::string& folder, bool prepare,
                              const std::string& installedRoot = kInstalledFirebirdRoot);
 
-}  // namespace fb
+}  // namespace platform::firebird

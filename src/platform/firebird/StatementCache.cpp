@@ -5,7 +5,7 @@
 
 #include "platform/firebird/Database.h"
 
-namespace fb {
+namespace platform::firebird {
 
 struct StatementCache::Entry {
   Query query;
@@ -117,4 +117,4 @@ StatementCache::Lease leaseStatement(Database& database, const std::string& text
   return StatementCache::Lease(std::make_unique<Query>(database));
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -20,7 +20,7 @@
 
 #include "platform/firebird/Query.h"
 
-namespace fb {
+namespace platform::firebird {
 
 class Database;
 
@@ -92,4 +92,4 @@ class StatementCache {
 // query of its own (whose first use fails for want of a statement).
 StatementCache::Lease leaseStatement(Database& database, const std::string& text);
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -4,7 +4,7 @@
 
 #include "platform/firebird/Database.h"
 
-namespace fb {
+namespace platform::firebird {
 
 LockWait LockWait::upTo(std::chrono::seconds limit) {
   if (limit.count() < 1) throw Error("A lock wait lasts at least one second");
@@ -73,4 +73,4 @@ void Transaction::end(bool commit) {
   });
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

@@ -10,7 +10,7 @@
 
 #include "platform/firebird/Client.h"
 
-namespace fb {
+namespace platform::firebird {
 
 class Database;
 
@@ -65,7 +65,7 @@ class Transaction {
   // Options of the next start; the active transaction keeps its own.
   void setOptions(TransactionOptions options) { options_ = std::move(options); }
 
-  void start();  // throws fb::Error when already active
+  void start();  // throws platform::firebird::Error when already active
   bool inTransaction() const;
   void commit();
   void rollback();
@@ -85,4 +85,4 @@ class Transaction {
   uint64_t generation_ = 0;
 };
 
-}  // namespace fb
+}  // namespace platform::firebird

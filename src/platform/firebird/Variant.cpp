@@ -7,7 +7,7 @@
 #include "platform/RegionalSettings.h"
 #include "platform/firebird/Error.h"
 
-namespace fb {
+namespace platform::firebird {
 namespace {
 
 // Day numbers of the proleptic Gregorian calendar, counted from 1 March of
@@ -185,4 +185,4 @@ std::string Variant::asText() const {
   return {};
 }
 
-}  // namespace fb
+}  // namespace platform::firebird

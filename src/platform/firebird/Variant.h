@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <variant>
 
-namespace fb {
+namespace platform::firebird {
 
 struct Date {
   int year = 1858, month = 11, day = 17;
@@ -51,24 +51,24 @@ class Variant {
   Variant(T v) : v_(static_cast<int64_t>(v)) {}
   Variant(bool v) : v_(static_cast<int64_t>(v ? 1 : 0)) {}
   Variant(double v) : v_(v) {}
-  Variant(fb::Decimal v) : v_(v) {}
+  Variant(platform::firebird::Decimal v) : v_(v) {}
   Variant(std::string v) : v_(std::move(v)) {}
   Variant(const char* v) : v_(std::string(v)) {}
-  Variant(fb::Date v) : v_(v) {}
-  Variant(fb::Time v) : v_(v) {}
-  Variant(fb::TimeStamp v) : v_(v) {}
+  Variant(platform::firebird::Date v) : v_(v) {}
+  Variant(platform::firebird::Time v) : v_(v) {}
+  Variant(platform::firebird::TimeStamp v) : v_(v) {}
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   bool isNull() const { return v_.index() == 0; }
 
-  // Direct access; throws fb::Error when the value is of another kind.
+  // Direct access; throws platform::firebird::Error when the value is of another kind.
   int64_t integer() const;
   double floating() const;
-  const fb::Decimal& decimal() const;
+  const platform::firebird::Decimal& decimal() const;
   const std::string& text() const;
-  const fb::Date& date() const;
-  const fb::Time& time() const;
-  const fb::TimeStamp& timeStamp() const;
+  const platform::firebird::Date& date() const;
+  const platform::firebird::Time& time() const;
+  const platform::firebird::TimeStamp& timeStamp() const;
 
   // Numeric value of a number (integer, float, decimal); throws otherwise.
   double asDouble() const;
@@ -82,10 +82,10 @@ class Variant {
   bool operator==(const Variant&) const = default;
 
  private:
-  std::variant<std::monostate, int64_t, double, fb::Decimal, std::string, fb::Date, fb::Time, fb::TimeStamp> v_;
+  std::variant<std::monostate, int64_t, double, platform::firebird::Decimal, std::string, platform::firebird::Date, platform::firebird::Time, platform::firebird::TimeStamp> v_;
 };
 
 // Short date per a Windows pattern of d, dd, M, MM, yy, yyyy and literals.
 std::string formatDate(const Date& date, const std::string& windowsPattern);
 
-}  // namespace fb
+}  // namespace platform::firebird
