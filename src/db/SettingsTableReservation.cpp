@@ -1,9 +1,16 @@
 #include "db/SettingsTableReservation.h"
 
+#include <ibase.h>
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "platform/SystemReport.h"
 #include "platform/firebird/Transaction.h"
 
-bool isUpdateConflict(const std::string& message) {
-  return message.find("update conflicts with concurrent update") != std::string::npos;
+bool isUpdateConflict(const std::vector<intptr_t>& databaseCodes) {
+  return std::find(databaseCodes.begin(), databaseCodes.end(), isc_update_conflict) != databaseCodes.end();
 }
 
 platform::firebird::TransactionOptions SettingsTableReservation::reservingOptions(const platform::firebird::TransactionOptions& own) {
@@ -34,8 +41,10 @@ SettingsTableReservation::SettingsTableReservation(platform::firebird::Transacti
 SettingsTableReservation::~SettingsTableReservation() {
   try {
     if (transaction_.inTransaction()) transaction_.rollback();
-  } catch (...) {
-    // The attachment is gone: so is the transaction and its work.
+  } catch (const std::exception& e) {
+    // Nobody is left to be told but the system report; the transaction's
+    // work ends with its attachment.
+    platform::reportToSystem(std::string("The settings table's reservation could not be rolled back: ") + e.what());
   }
   transaction_.setOptions(own_);
 }

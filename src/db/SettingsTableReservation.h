@@ -11,6 +11,7 @@
 // connection's transaction is committed first (the writer's commit would
 // have committed it too). The guard ends with a rollback of whatever was not
 // committed, and the transaction keeps its own options again.
+#include <cstdint>
 #include <string>
 
 #include "platform/firebird/Transaction.h"
@@ -23,8 +24,8 @@ inline constexpr int kSettingsLockTimeoutSeconds = 20;
 // an update conflict, although nothing writes beside it any more. Such a
 // write is tried again in a new transaction, at most this many times in all.
 inline constexpr int kSettingsWriteAttempts = 3;
-// Whether a writer's failure message is such an update conflict.
-bool isUpdateConflict(const std::string& message);
+// Whether a writer's failure (its database codes) is such an update conflict.
+bool isUpdateConflict(const std::vector<intptr_t>& databaseCodes);
 
 class SettingsTableReservation {
  public:

@@ -118,7 +118,7 @@ void TConfigDB::save(const std::string& name, const std::string& value, bool blo
     for (int attempt = 1; attempt <= kSettingsWriteAttempts; ++attempt) {
       SettingsTableReservation reserved(db_.transaction);
       std::unique_ptr<TExecBD> writer = newWriter(name, value, blob);
-      if (writer->salvar(true) || !isUpdateConflict(writer->erro)) break;
+      if (writer->salvar(true) || !isUpdateConflict(writer->erroCodigos)) break;
     }
   } catch (const std::exception& e) {
     writeLog(std::string("TConfigDB.save() -> Erro: ") + e.what());

@@ -4,6 +4,7 @@
 
 #include "log/ProcessLog.h"
 #include "db/NumberText.h"
+#include "platform/firebird/Error.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/StatementCache.h"
 #include "platform/firebird/Transaction.h"
@@ -20,6 +21,11 @@ void eraseAll(std::string& text, const std::string& what) {
     out.append(text, from, pos - from);
   out.append(text, from, std::string::npos);
   text = std::move(out);
+}
+
+std::vector<intptr_t> databaseCodes(const std::exception& e) {
+  auto* error = dynamic_cast<const platform::firebird::Error*>(&e);
+  return error ? error->codes() : std::vector<intptr_t>{};
 }
 
 void commitIfActive(platform::firebird::Query& query) {
@@ -106,6 +112,7 @@ bool TExecBD::salvar(bool commit) {
   std::exception_ptr logFailure;
   std::string prepareError;
   erro.clear();
+  erroCodigos.clear();
   try {
     bool inserir;
     {
@@ -155,6 +162,7 @@ bool TExecBD::salvar(bool commit) {
   } catch (const std::exception& e) {
     if (logFailure) std::rethrow_exception(logFailure);
     erro = prepareError.empty() ? e.what() : prepareError;
+    erroCodigos = databaseCodes(e);
     if (log) log->write(std::string("TExecBD.salvar() -> Erro: ") + e.what());
     return false;
   }
@@ -162,6 +170,7 @@ bool TExecBD::salvar(bool commit) {
 
 bool TExecBD::executar(bool commit) {
   erro.clear();
+  erroCodigos.clear();
   try {
     platform::firebird::StatementCache::Lease query = leaseOn(database, sql);
     query->execute();
@@ -169,6 +178,7 @@ bool TExecBD::executar(bool commit) {
     return true;
   } catch (const std::exception& e) {
     erro = e.what();
+    erroCodigos = databaseCodes(e);
   }
   if (log) log->write("TExecBD.executar() -> Erro: " + erro);
   return false;

@@ -78,4 +78,7 @@ class TExecBD {
   // answer false; empty after a true answer. Callers without a log read
   // the reason here.
   std::string erro;
+  // The database's codes of that failure (isc_* numbers), when it came from
+  // the database: a caller decides on these, never on the text.
+  std::vector<intptr_t> erroCodigos;
 };

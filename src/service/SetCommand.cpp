@@ -63,12 +63,15 @@ int runSetCommand(TMyDB& db, TConfigDB& settings, const std::string& name, const
   std::unique_ptr<TExecBD> writer;
   std::string notSaved;
   for (int attempt = 1; attempt <= kSettingsWriteAttempts; ++attempt) {
+    bool conflict = false;
     try {
       notSaved = saveChecked(db, settings, name, value, blob, writer);
+      // Only the writer's own failure can be an update conflict.
+      conflict = !notSaved.empty() && writer && notSaved == writer->erro && isUpdateConflict(writer->erroCodigos);
     } catch (const std::exception& e) {
       notSaved = e.what();
     }
-    if (!isUpdateConflict(notSaved)) break;
+    if (!conflict) break;
   }
   if (!notSaved.empty()) {
     err << "FAILED: " << name << " was not saved (nothing was changed): " << notSaved << ".\n";

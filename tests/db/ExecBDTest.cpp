@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "DbTestSupport.h"
+#include "db/SettingsTableReservation.h"
 #include "db/UExecBD.h"
 #include "platform/RegionalSettings.h"
 #include "platform/firebird/Query.h"
@@ -98,6 +99,34 @@ class ExecBDTest : public ::testing::Test {
     return platform::fileExists(writerLog.fileName) ? testing_support::readBytes(writerLog.fileName) : "";
   }
 };
+
+// A failure keeps the database's codes beside its text: an update conflict
+// is told apart from any other failure by its code.
+TEST_F(ExecBDTest, AFailureKeepsTheDatabaseCodes) {
+  settingsRow(w, "DIAS", "5", "");
+  ASSERT_TRUE(w.salvar(true));
+  FirebirdTestDb::Connection other(db.connectionString());
+  platform::firebird::Query holder(other.db);
+  holder.setSQL("update cbd_configuracoesBD set cbd_vlr = '6'");
+  holder.execute();  // not committed: the row is locked
+  TExecBD conflicting;
+  conflicting.setDatabase(&conn.db);
+  settingsRow(conflicting, "DIAS", "7", "");
+  EXPECT_FALSE(conflicting.salvar(false));
+  EXPECT_TRUE(isUpdateConflict(conflicting.erroCodigos)) << conflicting.erro;
+  other.tr.rollback();
+  conn.db.defaultTransaction().rollback();
+
+  TExecBD missing;
+  missing.setDatabase(&conn.db);
+  missing.tabela = "no_such_table";
+  missing.campos.emplace_back("k", Variant("x"), true, false);
+  EXPECT_FALSE(missing.salvar(false));
+  EXPECT_FALSE(missing.erroCodigos.empty());
+  EXPECT_FALSE(isUpdateConflict(missing.erroCodigos)) << missing.erro;
+  EXPECT_TRUE(w.salvar(true));
+  EXPECT_TRUE(w.erroCodigos.empty());
+}
 
 TEST_F(ExecBDTest, InsertsThenUpdatesAndCommitsWhenAsked) {
   settingsRow(w, "DIAS", "5", "");

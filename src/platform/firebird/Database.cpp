@@ -184,9 +184,10 @@ void Database::close() {
   if (defaultTransaction_.inTransaction()) {
     try {
       defaultTransaction_.rollback();
-    } catch (...) {
+    } catch (const std::exception& e) {
       defaultTransaction_.drop();  // detaching ends it anyway
       if (!attachment_) throw;     // the connection was lost: the attachment went with it
+      reportDroppedHandleFailure("rollback", e.what());
     }
   }
   ++generation_;
