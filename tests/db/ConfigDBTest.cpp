@@ -15,9 +15,7 @@ using testing_support::writeBytes;
 
 namespace {
 
-const std::string kCreateTable =
-    "create table cbd_configuracoesBD (cbd_dsc varchar(100) not null, cbd_vlr varchar(1000), "
-    "cbd_vlr_blb blob sub_type text)";
+const std::string kCreateTable = testing_support::kSettingsTableSql;
 
 class ConfigDBTest : public ContextTest {
  protected:

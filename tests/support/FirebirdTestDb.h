@@ -16,6 +16,12 @@
 
 namespace testing_support {
 
+// The laboratory's settings table, as the tests of the settings table and of
+// the database start create it.
+inline const std::string kSettingsTableSql =
+    "create table cbd_configuracoesBD (cbd_dsc varchar(100) not null, cbd_vlr varchar(1000), "
+    "cbd_vlr_blb blob sub_type text)";
+
 // The SQL dialect of the test databases: 3, or 1 when the run sets
 // ZURI_TEST_SQL_DIALECT=1 (the builder and writer tests run once more so,
 // on databases like the laboratories' oldest).
