@@ -79,6 +79,6 @@ int main(int argc, char** argv) {
   std::printf("log size before write: %zu bytes, rounds: %d\n", content.size(), rounds);
   std::printf("TLog::write   median %.1f us\n", a);
   std::printf("floor (I/O)   median %.1f us\n", b);
-  std::printf("ratio %.2f (goal <= 1.30)\n", a / b);
+  std::printf("ratio %.2f (goal <= 1.10)\n", a / b);
   return 0;
 }
