@@ -28,6 +28,37 @@ std::optional<TrustProblem> problemWith(const std::string& path, const struct st
   return std::nullopt;
 }
 
+// A name that is missing: whoever may make names in the nearest folder that
+// exists could make it (and the folders on the way) later. That folder must
+// be root's and writable by root alone; a sticky bit does not help here, as
+// it guards only the names that exist. The folders above it count as usual.
+std::optional<TrustProblem> untrustedMaker(const std::string& missing) {
+  std::string probe = missing;
+  for (;;) {
+    auto slash = probe.find_last_of('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : probe.substr(0, slash);
+    char resolved[PATH_MAX];
+    if (::realpath(parent.c_str(), resolved) == nullptr) {
+      if (errno != ENOENT) return uncheckableEntry(parent, errno);
+      if (parent == "/" || parent == ".") return std::nullopt;
+      probe = parent;
+      continue;
+    }
+    const std::string folder = resolved;
+    const std::string word = shellQuote(folder);
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0) return uncheckableEntry(folder, errno);
+    const std::string could = ", who could make the missing " + missing + " there";
+    if (st.st_uid != 0)
+      return TrustProblem{folder, "is owned by " + userLabel(st.st_uid) + could, "chown root:root " + word};
+    if ((st.st_mode & S_IWGRP) && st.st_gid != 0)
+      return TrustProblem{folder, "is writable by its group " + groupLabel(st.st_gid) + could, "chmod g-w " + word};
+    if (st.st_mode & S_IWOTH)
+      return TrustProblem{folder, "is writable by every user" + could, "chmod o-w " + word};
+    return untrustedFolderAbove(folder);
+  }
+}
+
 }  // namespace
 
 TrustProblem uncheckableEntry(const std::string& path, int error) {
@@ -90,7 +121,7 @@ std::optional<TrustProblem> untrustedPath(const std::string& path) {
     if (folderName.size() > 1) folderName.pop_back();
     char resolved[PATH_MAX];
     if (::realpath(folderName.c_str(), resolved) == nullptr) {
-      if (errno == ENOENT) return std::nullopt;
+      if (errno == ENOENT) return untrustedMaker(current);
       return uncheckableEntry(folderName, errno);
     }
     std::string base = resolved;
@@ -99,7 +130,7 @@ std::optional<TrustProblem> untrustedPath(const std::string& path) {
     if (auto problem = untrustedEntry(current)) return problem;
     struct stat st{};
     if (::lstat(current.c_str(), &st) != 0) {
-      if (errno == ENOENT) return std::nullopt;
+      if (errno == ENOENT) return untrustedMaker(current);
       return uncheckableEntry(current, errno);
     }
     if (!S_ISLNK(st.st_mode)) return std::nullopt;

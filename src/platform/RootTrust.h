@@ -34,7 +34,9 @@ std::optional<TrustProblem> untrustedFolderAbove(const std::string& path);
 
 // Every name the path passes through: the entry, the folders above it and,
 // for a symbolic link, the same again for what it points to (each link of a
-// chain). Nothing when all of it is root's alone or the path is missing.
+// chain). A missing name is fine only where nobody but root could make it:
+// the nearest folder that exists must be root's and writable by root alone
+// (sticky or not). Nothing when all of it is root's alone.
 std::optional<TrustProblem> untrustedPath(const std::string& path);
 
 // The problem of a name that could not be looked at for another reason

@@ -88,6 +88,8 @@ TEST_F(RootRun, RefusesWhatAnotherUserCouldChange) {
   };
   const std::string cfg = folder.path("config.xml");
   const std::string cfgSaved = folder.path("config.saved");
+  std::string elsewhereFolder = elsewhere.path();  // as a refusal names a folder: no '/' at its end
+  while (elsewhereFolder.size() > 1 && elsewhereFolder.back() == '/') elsewhereFolder.pop_back();
   const Case cases[] = {
       {"folder owned by another user", fs::path(folder.path()).parent_path(), "is owned by nobody",
        [&] { ::chown(folder.path().c_str(), other, 0); }, [&] { ::chown(folder.path().c_str(), 0, 0); }},
@@ -117,6 +119,27 @@ TEST_F(RootRun, RefusesWhatAnotherUserCouldChange) {
          fs::create_symlink(evilFolder + "/link", cfg);
        },
        [&] { fs::remove(cfg); fs::remove(evilFolder + "/link"); fs::rename(cfgSaved, cfg); }},
+      // A missing name is fine only where nobody but root could make it.
+      {"config.xml linked to a missing folder in another user's folder", evilFolder,
+       "is owned by nobody (uid " + std::to_string(other) + "), who could make the missing",
+       [&] {
+         fs::rename(cfg, cfgSaved);
+         fs::create_symlink(evilFolder + "/later/config.xml", cfg);
+         ::chown(evilFolder.c_str(), other, otherGroup);
+       },
+       [&] { fs::remove(cfg); fs::rename(cfgSaved, cfg); }},
+      {"config.xml linked to a missing name in a folder every user may write", elsewhereFolder,
+       "is writable by every user, who could make the missing",
+       [&] {
+         fs::rename(cfg, cfgSaved);
+         fs::create_symlink(elsewhere / "later.xml", cfg);
+         fs::permissions(elsewhere.path(), fs::perms::others_write | fs::perms::sticky_bit, fs::perm_options::add);
+       },
+       [&] {
+         fs::remove(cfg);
+         fs::permissions(elsewhere.path(), fs::perms::others_write | fs::perms::sticky_bit, fs::perm_options::remove);
+         fs::rename(cfgSaved, cfg);
+       }},
       // What cannot be looked at cannot be trusted: only a missing name is fine.
       {"config.xml through a folder link that loops", folder.path("loop"),
        "cannot be checked: Too many levels of symbolic links",
