@@ -1,6 +1,7 @@
 #include "db/AdHocStatement.h"
 
 #include "db/UMyDB.h"
+#include "platform/SystemReport.h"
 #include "platform/firebird/ParamScanner.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/Transaction.h"
@@ -11,13 +12,6 @@ StatementControlsTransaction::StatementControlsTransaction()
 StatementHasNamedParameters::StatementHasNamedParameters(std::vector<std::string> names)
     : std::runtime_error("the statement has named parameters"), names_(std::move(names)) {}
 
-namespace {
-
-// The statement's named parameters as a query with parameters would scan
-// them; empty when it has none.
-std::vector<std::string> namedParameters(const std::string& text) { return platform::firebird::distinctParameterNames(text); }
-
-}  // namespace
 
 AdHocStatement::AdHocStatement(TMyDB& db, const std::string& text, std::chrono::seconds lockWait)
     : db_(db), ownOptions_(db.transaction.options()), query_(std::make_unique<platform::firebird::Query>(db.database)) {
@@ -44,7 +38,7 @@ void AdHocStatement::prepare(const std::string& text) {
     // Where the server refuses a text, these are the reasons that the
     // caller can name better than the server's words do.
     if (platform::firebird::controlsTransaction(query_->statementType())) throw StatementControlsTransaction();
-    if (std::vector<std::string> names = namedParameters(text); !names.empty())
+    if (std::vector<std::string> names = platform::firebird::distinctParameterNames(text); !names.empty())
       throw StatementHasNamedParameters(std::move(names));
     throw;
   }
@@ -54,8 +48,10 @@ void AdHocStatement::release() noexcept {
   query_.reset();
   try {
     if (db_.transaction.inTransaction()) db_.transaction.rollback();
-  } catch (...) {
-    // The attachment is gone: so is the transaction and its work.
+  } catch (const std::exception& e) {
+    // Nobody is left to be told but the system report; the work ends with
+    // its attachment.
+    platform::reportToSystem(std::string("The statement's transaction could not be rolled back: ") + e.what());
   }
   db_.transaction.setOptions(ownOptions_);
 }

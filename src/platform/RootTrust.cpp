@@ -16,12 +16,14 @@
 namespace platform {
 namespace {
 
-std::optional<TrustProblem> problemWith(const std::string& path, const struct stat& st) {
+// `stickyGuards`: a sticky folder others may write is safe for the names
+// it holds (nobody else may rename or delete them), not for names yet to come.
+std::optional<TrustProblem> problemWith(const std::string& path, const struct stat& st, bool stickyGuards = true) {
   const std::string word = shellQuote(path);
   if (st.st_uid != 0)
     return TrustProblem{path, "is owned by " + userLabel(st.st_uid), "chown -h root:root " + word};
   if (S_ISLNK(st.st_mode)) return std::nullopt;  // a link's own bits are always rwx
-  const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+  const bool sticky = stickyGuards && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
   if ((st.st_mode & S_IWGRP) && st.st_gid != 0 && !sticky)
     return TrustProblem{path, "is writable by its group " + groupLabel(st.st_gid), "chmod g-w " + word};
   if ((st.st_mode & S_IWOTH) && !sticky) return TrustProblem{path, "is writable by every user", "chmod o-w " + word};
@@ -45,16 +47,12 @@ std::optional<TrustProblem> untrustedMaker(const std::string& missing) {
       continue;
     }
     const std::string folder = resolved;
-    const std::string word = shellQuote(folder);
     struct stat st{};
     if (::stat(folder.c_str(), &st) != 0) return uncheckableEntry(folder, errno);
-    const std::string could = ", who could make the missing " + missing + " there";
-    if (st.st_uid != 0)
-      return TrustProblem{folder, "is owned by " + userLabel(st.st_uid) + could, "chown root:root " + word};
-    if ((st.st_mode & S_IWGRP) && st.st_gid != 0)
-      return TrustProblem{folder, "is writable by its group " + groupLabel(st.st_gid) + could, "chmod g-w " + word};
-    if (st.st_mode & S_IWOTH)
-      return TrustProblem{folder, "is writable by every user" + could, "chmod o-w " + word};
+    if (auto problem = problemWith(folder, st, false)) {
+      problem->reason += ", who could make the missing " + missing + " there";
+      return problem;
+    }
     return untrustedFolderAbove(folder);
   }
 }

@@ -172,8 +172,11 @@ InputMessage& InputEncoder::encode(const std::vector<const Variant*>& values,
                 " given");
   if (names.size() != values.size()) throw Error("Every parameter value needs its name");
   // The bytes each text travels as: the value's own UTF-8, or its conversion.
-  std::vector<std::string_view> texts(count);
-  std::vector<std::string> converted(count);
+  // Scratch of every call, kept so that a hot loop allocates nothing here.
+  std::vector<std::string_view>& texts = texts_;
+  std::vector<std::string>& converted = converted_;
+  texts.assign(count, {});
+  converted.resize(count);
   auto parameter = [&](size_t i) { return "parameter \"" + *names[i] + "\""; };
   // A text of a character set travels converted, or (in a Unicode set) as
   // it is once checked; OCTETS and binary blobs are bytes.
@@ -187,7 +190,8 @@ InputMessage& InputEncoder::encode(const std::vector<const Variant*>& values,
     converted[i] = charset.fromUtf8(utf8, parameter(i));
     texts[i] = converted[i];
   };
-  std::vector<Slot> shape(count);
+  std::vector<Slot>& shape = nextShape_;
+  shape.assign(count, Slot{});
   for (size_t i = 0; i < count; ++i) {
     const Variant& v = *values[i];
     const FieldLayout& d = params_[i];

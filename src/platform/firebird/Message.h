@@ -77,6 +77,10 @@ class InputEncoder {
   MetadataHandle declared_;
   std::vector<FieldLayout> params_;  // as declared
   std::vector<Slot> shape_;  // of message_.meta
+  // Scratch of encode: the values' slots, and the bytes each text travels as.
+  std::vector<Slot> nextShape_;
+  std::vector<std::string_view> texts_;
+  std::vector<std::string> converted_;
   std::vector<unsigned> offsets_, nullOffsets_;
   InputMessage message_;
 };
