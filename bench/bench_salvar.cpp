@@ -130,11 +130,13 @@ double rawProbeWrite(Firebird::IAttachment* att, const std::string& table, int r
       for (unsigned nOff : nullOff) std::memset(&msg[nOff], 0, 2);
       write->execute(&st, tra.get(), writeIn.get(), msg.data(), nullptr, nullptr);
     }
+    // The commit writes the phase's pages, as it does at the end of a
+    // salvar phase.
+    tra.finish([&](Firebird::ITransaction* t) { t->commit(&st); });
   });
   if (found != (update ? rows : 0)) throw std::runtime_error("the raw probe found " + std::to_string(found) + " rows");
   probe.finish([&](Firebird::IStatement* s) { s->free(&st); });
   write.finish([&](Firebird::IStatement* s) { s->free(&st); });
-  tra.finish([&](Firebird::ITransaction* t) { t->commit(&st); });
   return secs;
 }
 

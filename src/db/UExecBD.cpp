@@ -4,6 +4,7 @@
 
 #include "log/ProcessLog.h"
 #include "db/NumberText.h"
+#include "db/WriterTexts.h"
 #include "platform/firebird/Error.h"
 #include "platform/firebird/Query.h"
 #include "platform/firebird/StatementCache.h"
@@ -114,20 +115,21 @@ bool TExecBD::salvar(bool commit) {
   erro.clear();
   erroCodigos.clear();
   try {
+    const WriterTexts& texts = writerTextsOf(*this);
     bool inserir;
     {
       // Both statements come prepared from the connection when their texts
       // ran before; a failed one is freed there, and the next call prepares
       // it anew.
-      platform::firebird::StatementCache::Lease probe = leaseOn(database, montarConsulta());
+      platform::firebird::StatementCache::Lease probe = leaseOn(database, texts.consulta);
       if (!probe->prepared()) probe->prepare();
-      for (const TCampoBD& c : campos)
-        if (c.chave) probe->setParam(c.getNomeParametro(), c.valor);
+      for (size_t i = 0; i < campos.size(); ++i)
+        if (campos[i].chave) probe->setParam(texts.nomesParametro[i], campos[i].valor);
       probe->open();
       inserir = probe->recordCount() == 0;
       probe->close();
     }
-    platform::firebird::StatementCache::Lease lease = leaseOn(database, inserir ? montarInsert() : montarUpdate());
+    platform::firebird::StatementCache::Lease lease = leaseOn(database, inserir ? texts.insert : texts.update);
     platform::firebird::Query& write = *lease;
     try {
       if (!write.prepared()) write.prepare();
@@ -143,17 +145,19 @@ bool TExecBD::salvar(bool commit) {
         throw;
       }
     }
-    for (TCampoBD& c : campos) {
+    for (size_t i = 0; i < campos.size(); ++i) {
+      TCampoBD& c = campos[i];
+      const std::string& parametro = texts.nomesParametro[i];
       if (inserir && c.chave && c.avisarNaInclusao) writeLog("ver isso aqui. TExecBD.salvar()");
       if (c.tipo == 1) {
-        write.setParam(c.getNomeParametro(), c.valor);
+        write.setParam(parametro, c.valor);
       } else if (c.tipo == 2) {
         if (c.stream.made())
-          write.setParamBlob(c.getNomeParametro(), *c.stream);
+          write.setParamBlob(parametro, *c.stream);
         else if (c.stream)
-          write.setParam(c.getNomeParametro(), platform::firebird::Variant(std::string()));  // the empty stream
+          write.setParam(parametro, platform::firebird::Variant(std::string()));  // the empty stream
         else
-          write.setParamNull(c.getNomeParametro());
+          write.setParamNull(parametro);
       }
     }
     write.execute();

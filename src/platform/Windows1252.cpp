@@ -49,12 +49,6 @@ class Converter {
   iconv_t cd_;
 };
 
-bool isAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 size_t utf8SequenceLength(const char* p, size_t left) {
   auto c = static_cast<unsigned char>(*p);
   size_t len = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
@@ -65,6 +59,12 @@ size_t utf8SequenceLength(const char* p, size_t left) {
 }
 
 }  // namespace
+
+bool isAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
 
 std::string utf8ToAnsi(std::string_view utf8) {
   if (isAscii(utf8)) return std::string(utf8);

@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// Whether every byte is below 0x80: such a text is valid UTF-8 and the same
+// bytes in Windows-1252, so it needs no conversion either way.
+bool isAscii(std::string_view text);
+
 // Characters Windows-1252 cannot hold become '?'. Bytes that are not valid
 // UTF-8 are taken to be Windows-1252 already and pass unchanged.
 std::string utf8ToAnsi(std::string_view utf8);

@@ -159,6 +159,43 @@ TEST_F(ExecBDTest, AProbeMatchingSeveralRowsUpdatesThemAll) {
   EXPECT_EQ(committedRows(), (std::vector<std::string>{"X=9/", "x=9/"}));
 }
 
+// Fresh writers of changing shapes, one after the other on one thread: each
+// call runs the texts of its own shape, whichever shapes ran before (the
+// texts are kept per shape, a few at a time).
+TEST_F(ExecBDTest, EachCallRunsTheTextsOfItsOwnShape) {
+  struct Field {
+    const char* coluna;
+    const char* valor;
+    bool chave = false;
+  };
+  auto write = [&](const std::vector<Field>& fields, const char* tabela = "cbd_configuracoesbd") {
+    TExecBD writer;
+    writer.setDatabase(&conn.db);
+    writer.tabela = tabela;
+    for (const Field& f : fields) writer.campos.emplace_back(f.coluna, Variant(f.valor), f.chave, false);
+    EXPECT_TRUE(writer.salvar(true)) << writer.erro;
+  };
+  auto key = [](const char* nome) { return Field{"cbd_dsc", nome, true}; };
+  write({key("abc"), {"cbd_vlr_blb", "texto"}});
+  // A numeric key is compared as it is, a text key through upper(); the
+  // same count of fields with another column is another shape too.
+  write({key("10"), {"cbd_vlr", "2"}});
+  write({key("ABC"), {"cbd_vlr", "3"}});
+  // Another table.
+  db.exec({"create table outra (cbd_dsc varchar(100), cbd_vlr varchar(255), cbd_vlr_blb blob sub_type text)"});
+  write({key("novo"), {"cbd_vlr", "5"}}, "outra");
+  // More shapes than are kept (the table's letter case, the fields' order,
+  // one field more), then the first again.
+  for (int shape = 0; shape < 8; ++shape) {
+    std::vector<Field> fields{{"cbd_vlr", "x"}};
+    if (shape & 2) fields.push_back({"cbd_vlr_blb", "y"});
+    fields.insert(shape & 4 ? fields.end() : fields.begin(), key("outro"));
+    write(fields, shape & 1 ? "CBD_CONFIGURACOESBD" : "cbd_configuracoesbd");
+  }
+  write({key("Abc"), {"cbd_vlr", "4"}});
+  EXPECT_EQ(committedRows(), (std::vector<std::string>{"10=2/<null>", "abc=4/texto", "outro=x/y"}));
+}
+
 TEST_F(ExecBDTest, FailuresAnswerFalseWithOneLinePerError) {
   TExecBD semChave(&writerLog);
   semChave.setDatabase(&conn.db);

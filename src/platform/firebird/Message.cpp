@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/Windows1252.h"
 #include "platform/firebird/Bytes.h"
 
 namespace platform::firebird {
@@ -183,6 +184,7 @@ InputMessage& InputEncoder::encode(const std::vector<const Variant*>& values,
   auto travelAs = [&](size_t i, std::string_view utf8, bool isText, unsigned charSet) {
     texts[i] = utf8;
     if (!isText || charSet == kCharsetOctets) return;
+    if (platform::isAscii(utf8)) return;  // the same bytes in every set the connection speaks
     if (!charset.convertsColumn(charSet)) {
       charset.checkText(utf8, parameter(i));
       return;

@@ -34,6 +34,11 @@ decltype(auto) Query::guardedStatement(F&& f) {
   }
 }
 
+Query::Query(Database& database)
+    : db_(database), blobWriter_([this](std::string_view bytes) {
+        return writeBlob(blobStatus_, db_.attachment(), transaction().handle(), bytes);
+      }) {}
+
 Query::~Query() { unprepare(); }
 
 void Query::unprepare() noexcept {
@@ -124,17 +129,14 @@ void Query::setParamBlob(std::string_view name, std::istream& content) {
   setParam(name, Variant(std::move(bytes)));
 }
 
-InputMessage& Query::bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra) {
-  std::vector<const Variant*> values;
-  std::vector<const std::string*> names;
-  values.reserve(positionParam_.size());
-  names.reserve(positionParam_.size());
+InputMessage& Query::bindInput() {
+  boundValues_.clear();
+  boundNames_.clear();
   for (size_t k : positionParam_) {
-    values.push_back(&params_[k].value);
-    names.push_back(&params_[k].name);
+    boundValues_.push_back(&params_[k].value);
+    boundNames_.push_back(&params_[k].name);
   }
-  return input_->encode(values, names, db_.charset(),
-                     [&](std::string_view bytes) { return writeBlob(blobStatus_, att, tra, bytes); });
+  return input_->encode(boundValues_, boundNames_, db_.charset(), blobWriter_);
 }
 
 void Query::open() {
@@ -144,7 +146,7 @@ void Query::open() {
   guardedStatement([&] {
     Status st;
     Firebird::ITransaction* tra = transaction().handle();
-    InputMessage& in = bindInput(db_.attachment(), tra);
+    InputMessage& in = bindInput();
     if (hasCursor_) {
       rs_ = ResultSetHandle(stmt_->openCursor(&st, tra, in.meta.get(), in.buffer.data(), outMeta_.get(), 0));
       eof_ = false;
@@ -198,7 +200,7 @@ void Query::execute() {
     if (type_ == isc_info_sql_stmt_ddl) db_.statements().releaseAll();
     Status st;
     Firebird::ITransaction* tra = transaction().handle();
-    InputMessage& in = bindInput(db_.attachment(), tra);
+    InputMessage& in = bindInput();
     bool hasOutput = !layout_.empty();
     stmt_->execute(&st, tra, in.meta.get(), in.buffer.data(), hasOutput ? outMeta_.get() : nullptr,
                    hasOutput ? row_.data() : nullptr);

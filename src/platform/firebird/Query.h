@@ -34,7 +34,7 @@ class Transaction;
 
 class Query {
  public:
-  explicit Query(Database& database) : db_(database) {}
+  explicit Query(Database& database);
   ~Query();
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
@@ -101,7 +101,7 @@ class Query {
   decltype(auto) guardedStatement(F&& f);
   void dropStaleStatement();
   void fetchRow();
-  InputMessage& bindInput(Firebird::IAttachment* att, Firebird::ITransaction* tra);
+  InputMessage& bindInput();
 
   Database& db_;
   bool paramCheck_ = true;
@@ -110,6 +110,10 @@ class Query {
   ScannedSql scan_;
   std::vector<Param> params_;
   std::vector<size_t> positionParam_;  // parameter of each '?'
+  // Scratch of bindInput, kept so that an execute allocates nothing there.
+  std::vector<const Variant*> boundValues_;
+  std::vector<const std::string*> boundNames_;
+  BlobWriter blobWriter_;  // a blob in the query's transaction
 
   StatementHandle stmt_;
   uint64_t generation_ = 0;
