@@ -6,20 +6,28 @@
 
 namespace {
 
+// A field of the current row into `out`: a query refills the text `out`
+// held, so one row of values serves every row.
+void readField(platform::firebird::Query& source, int index, platform::firebird::Variant& out) {
+  source.fieldInto(index, out);
+}
+void readField(platform::firebird::MemDataset& source, int index, platform::firebird::Variant& out) {
+  out = source.field(index);
+}
+
 // Copies every row of `source` (a query or a dataset) into a new dataset
-// with its columns; a row that fails is cancelled and reported.
+// with its columns; a row that fails is left out and reported.
 template <class Source, class Report>
 std::unique_ptr<platform::firebird::MemDataset> copyRows(Source& source, Report report) {
   auto ds = std::make_unique<platform::firebird::MemDataset>();
   ds->copyFieldDefs(source);
   ds->createDataSet();
+  std::vector<platform::firebird::Variant> row(static_cast<size_t>(ds->fieldCount()));
   while (!source.eof()) {
     try {
-      ds->append();
-      for (int i = 0; i < ds->fieldCount(); ++i) ds->setField(i, source.field(i));
-      ds->post();
+      for (int i = 0; i < ds->fieldCount(); ++i) readField(source, i, row[static_cast<size_t>(i)]);
+      ds->appendRecord(row);
     } catch (const std::exception& e) {
-      ds->cancel();
       report(e.what());
     }
     source.next();

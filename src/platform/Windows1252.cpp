@@ -60,11 +60,23 @@ size_t utf8SequenceLength(const char* p, size_t left) {
 
 }  // namespace
 
-bool isAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
+namespace {
+
+// Bytes before the first one above 0x7F, read eight at a time.
+size_t asciiPrefix(std::string_view s) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  size_t i = 0;
+  for (uint64_t word; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & kHighBits) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
 }
+
+}  // namespace
+
+bool isAscii(std::string_view s) { return asciiPrefix(s) == s.size(); }
 
 std::string utf8ToAnsi(std::string_view utf8) {
   if (isAscii(utf8)) return std::string(utf8);
@@ -138,11 +150,22 @@ struct Windows1252Table {
 }  // namespace
 
 std::string windows1252ToUtf8(std::string_view bytes) {
-  if (isAscii(bytes)) return std::string(bytes);
+  std::string out;
+  windows1252ToUtf8(bytes, out);
+  return out;
+}
+
+void windows1252ToUtf8(std::string_view bytes, std::string& out) {
+  size_t ascii = asciiPrefix(bytes);
+  if (ascii == bytes.size()) {
+    out.assign(bytes);
+    return;
+  }
   static const Windows1252Table table;
-  std::string out(bytes.size() * 3, '\0');
-  char* o = out.data();
-  for (unsigned char c : bytes) {
+  out.resize(ascii + (bytes.size() - ascii) * 3);
+  std::memcpy(out.data(), bytes.data(), ascii);
+  char* o = out.data() + ascii;
+  for (unsigned char c : bytes.substr(ascii)) {
     if (c < 0x80) {
       *o++ = static_cast<char>(c);
     } else {
@@ -151,7 +174,6 @@ std::string windows1252ToUtf8(std::string_view bytes) {
     }
   }
   out.resize(static_cast<size_t>(o - out.data()));
-  return out;
 }
 
 NotUtf8::NotUtf8(size_t offset, unsigned char byte)

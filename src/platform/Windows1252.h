@@ -22,6 +22,10 @@ std::u16string utf8ToUtf16(std::string_view utf8);
 // the five bytes Windows-1252 leaves undefined read as the control
 // characters of the same number, as Windows itself reads them.
 std::string windows1252ToUtf8(std::string_view bytes);
+// The same conversion into `out`, replacing what it held and keeping its
+// room: a reader converting many texts in turn allocates only when a text
+// outgrows the last. `bytes` must not be part of `out`.
+void windows1252ToUtf8(std::string_view bytes, std::string& out);
 // Only valid UTF-8 made of characters the code page defines is written:
 // throws NotUtf8 at the first byte that is not part of valid UTF-8, and
 // NotInWindows1252 at the first character the code page cannot hold (the

@@ -58,6 +58,22 @@ TEST(MemDatasetFromQuery, TakesEveryRowAndKeepsThemAfterTheQueryIsGone) {
   EXPECT_EQ(ds.fieldAsText("NOME"), "");
   EXPECT_TRUE(ds.fieldDefs()[0].required);
 
+  // The values of one row are read into those of the row before: texts
+  // and blobs of every length, converted or not, and nulls between them.
+  db.exec({"create table textos (n integer, v varchar(60) character set none, b blob sub_type text)",
+           "insert into textos values (1, 'uma descrição bem mais longa que as outras', 'observação longa do registro')",
+           "insert into textos values (2, 'a', 'b')", "insert into textos values (3, null, null)",
+           "insert into textos values (4, 'médio', 'çã')"});
+  {
+    platform::firebird::Query q(conn.db);
+    q.setSQL("select v, b from textos order by n");
+    ds.open(q);
+  }
+  std::vector<std::string> read;
+  for (ds.first(); !ds.eof(); ds.next()) read.push_back(ds.fieldAsText("V") + "|" + ds.fieldAsText("B"));
+  EXPECT_EQ(read, (std::vector<std::string>{"uma descrição bem mais longa que as outras|observação longa do registro",
+                                            "a|b", "|", "médio|çã"}));
+
   platform::firebird::Query missing(conn.db);
   missing.setSQL("select id from no_such_table");
   EXPECT_THROW(ds.open(missing), platform::firebird::Error);
@@ -113,6 +129,10 @@ TEST_F(MemDatasetTest, FailedPostLeavesTheColumnsEven) {
   ds.setField(2, "não é número");
   EXPECT_THROW(ds.post(), std::runtime_error);
   ds.cancel();
+  // A whole row at once is refused the same way, and for a wrong count.
+  EXPECT_THROW(ds.appendRecord({Variant(), "sem id", {}, {}, {}}), std::runtime_error);
+  EXPECT_THROW(ds.appendRecord({8, "não é número", "x", {}, {}}), std::runtime_error);
+  EXPECT_THROW(ds.appendRecord({9}), std::runtime_error);
   add(3, "três");
   ds.first();
   EXPECT_EQ(ds.recordCount(), 1);

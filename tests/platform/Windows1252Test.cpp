@@ -27,6 +27,24 @@ TEST(Ansi, Windows1252ToUtf8RoundTrip) {
   EXPECT_EQ(utf8ToAnsi(platform::windows1252ToUtf8(all)), all);
 }
 
+// The first byte above 0x7F at every place around the eight-byte steps of
+// the scan, converted into one string after another: nothing of a longer
+// text converted before stays behind.
+TEST(Ansi, Windows1252ToUtf8IntoAReusedString) {
+  std::string out(64, '#');
+  for (size_t length = 0; length <= 20; ++length)
+    for (size_t at = 0; at <= length; ++at) {
+      std::string bytes(length, 'a'), expected(length, 'a');
+      if (at < length) {
+        bytes[at] = '\xE7';
+        expected.replace(at, 1, "\xC3\xA7");  // ç
+      }
+      platform::windows1252ToUtf8(bytes, out);
+      EXPECT_EQ(out, expected) << length << " " << at;
+      EXPECT_EQ(platform::isAscii(bytes), at == length) << length << " " << at;
+    }
+}
+
 TEST(Ansi, Utf8ToUtf16) {
   struct Case {
     std::string utf8;

@@ -7,9 +7,9 @@ namespace {
 constexpr unsigned kSegment = 32768;
 }
 
-std::string readBlob(Status& st, Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD id) {
+void readBlob(Status& st, Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD id, std::string& out) {
   BlobHandle blob(att->openBlob(&st, tra, &id, 0, nullptr));
-  std::string out;
+  out.clear();
   char buffer[kSegment];
   for (;;) {
     unsigned got = 0;
@@ -18,7 +18,6 @@ std::string readBlob(Status& st, Firebird::IAttachment* att, Firebird::ITransact
     out.append(buffer, got);
   }
   blob.finish([&](Firebird::IBlob* b) { b->close(&st); });
-  return out;
 }
 
 ISC_QUAD writeBlob(Status& st, Firebird::IAttachment* att, Firebird::ITransaction* tra, std::string_view content) {

@@ -9,8 +9,10 @@
 namespace platform::firebird {
 
 // `st` is the caller's status object, reused so that a row of many blobs
-// does not allocate one per blob.
-std::string readBlob(Status& st, Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id);
+// does not allocate one per blob. The content replaces what `out` held and
+// keeps its room.
+void readBlob(Status& st, Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id,
+              std::string& out);
 ISC_QUAD writeBlob(Status& st, Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
                    std::string_view content);
 

@@ -18,6 +18,13 @@ std::string Charset::toUtf8(std::string_view bytes) const {
   return converts() ? platform::windows1252ToUtf8(bytes) : std::string(bytes);
 }
 
+void Charset::toUtf8(std::string_view bytes, std::string& out) const {
+  if (converts())
+    platform::windows1252ToUtf8(bytes, out);
+  else
+    out.assign(bytes);
+}
+
 namespace {
 
 Error notUtf8(const platform::NotUtf8& e, std::string_view what, const std::string& charset) {

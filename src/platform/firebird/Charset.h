@@ -40,6 +40,8 @@ class Charset {
 
   // Connection bytes to UTF-8 (never fails).
   std::string toUtf8(std::string_view bytes) const;
+  // The same into `out`, keeping its room (`bytes` not part of `out`).
+  void toUtf8(std::string_view bytes, std::string& out) const;
   // UTF-8 to connection bytes. A text that is not valid UTF-8, or (in
   // WIN1252) holds a character the code page does not define, throws
   // platform::firebird::Error naming `what` ("parameter \"x\"", "the statement text") and

@@ -157,11 +157,13 @@ std::string Column::textAt(size_t row) const {
   return texts_.read(begin, blockStart + loadAs<uint32_t>(cells_.at(row)));
 }
 
-Column::Cell Column::convert(const Variant& v) const {
-  Cell c;
+void Column::convert(const Variant& v, Cell& c) const {
   c.source = &v;
   c.null = v.isNull();
-  if (c.null) return c;
+  c.integer = 0;
+  c.floating = 0;
+  c.converted.clear();
+  if (c.null) return;
   switch (type_) {
     case FieldType::Integer:
       c.integer = toInteger(v);
@@ -189,7 +191,6 @@ Column::Cell Column::convert(const Variant& v) const {
       break;
     }
   }
-  return c;
 }
 
 void Column::store(const Cell& c) {

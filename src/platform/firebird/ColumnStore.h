@@ -72,8 +72,10 @@ class Column {
     std::string converted;    // text of a non-text value in a text column
     const Variant* source = nullptr;
   };
-  // Throws platform::firebird::Error when the value cannot be converted.
-  Cell convert(const Variant& value) const;
+  // The value converted into `cell`, which a caller converting row after
+  // row reuses; throws platform::firebird::Error when the value cannot be
+  // converted.
+  void convert(const Variant& value, Cell& cell) const;
   void store(const Cell& cell);
   Variant get(size_t row) const;
   bool isNull(size_t row) const { return nulls_.at(row); }

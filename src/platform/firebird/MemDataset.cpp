@@ -60,7 +60,7 @@ void MemDataset::open(Query& query) {
     buildColumns();
     std::vector<Variant> row(defs_.size());
     for (; !query.eof(); query.next()) {
-      for (size_t i = 0; i < row.size(); ++i) row[i] = query.field(static_cast<int>(i));
+      for (size_t i = 0; i < row.size(); ++i) query.fieldInto(static_cast<int>(i), row[i]);
       appendRow(row);
     }
   } catch (...) {
@@ -85,7 +85,7 @@ void MemDataset::appendRow(const std::vector<Variant>& values) {
   // Every value is converted before any is stored, so a value that does not
   // fit its column leaves the columns even.
   cells_.resize(columns_.size());
-  for (size_t i = 0; i < columns_.size(); ++i) cells_[i] = columns_[i].convert(values[i]);
+  for (size_t i = 0; i < columns_.size(); ++i) columns_[i].convert(values[i], cells_[i]);
   for (size_t i = 0; i < columns_.size(); ++i) columns_[i].store(cells_[i]);
   ++rows_;
 }
@@ -112,6 +112,19 @@ void MemDataset::post() {
   appendRow(pending_);
   appending_ = false;
   pending_.clear();
+  current_ = rows_ - 1;
+  eof_ = false;
+}
+
+void MemDataset::appendRecord(const std::vector<Variant>& values) {
+  requireActive();
+  if (appending_) post();
+  if (values.size() != defs_.size())
+    throw Error("The row has " + std::to_string(values.size()) + " values for " + std::to_string(defs_.size()) +
+                " fields");
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (defs_[i].required && values[i].isNull()) throw Error("Field '" + defs_[i].name + "' must have a value");
+  appendRow(values);
   current_ = rows_ - 1;
   eof_ = false;
 }

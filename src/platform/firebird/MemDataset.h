@@ -50,6 +50,9 @@ class MemDataset {
   void setField(int index, Variant value);
   void post();
   void cancel();
+  // A whole row at once, as append, setField for each value and post; the
+  // values stay the caller's (a reader of many rows refills one vector).
+  void appendRecord(const std::vector<Variant>& values);
 
   void first();
   void next();

@@ -107,34 +107,45 @@ std::vector<FieldDef> fieldDefsOf(Firebird::IMessageMetadata* meta, const std::v
   return defs;
 }
 
-Variant decodeField(const unsigned char* msg, const FieldLayout& f, const Charset& charset,
-                    const BlobReader& readBlob) {
-  if (loadAs<int16_t>(msg + f.nullOffset) != 0) return {};
+void decodeField(Variant& out, const unsigned char* msg, const FieldLayout& f, const Charset& charset,
+                 const BlobReader& readBlob, std::string& scratch) {
+  if (loadAs<int16_t>(msg + f.nullOffset) != 0) {
+    out = Variant();
+    return;
+  }
   const unsigned char* p = msg + f.offset;
   auto text = [&](std::string_view bytes) {
-    return Variant(f.convertText ? charset.toUtf8(bytes) : std::string(bytes));
+    if (f.convertText)
+      charset.toUtf8(bytes, out.textToFill());
+    else
+      out.textToFill().assign(bytes);
   };
   switch (f.type) {
-    case SQL_SHORT: return scaled(loadAs<int16_t>(p), f.scale);
-    case SQL_LONG: return scaled(loadAs<int32_t>(p), f.scale);
-    case SQL_INT64: return scaled(loadAs<int64_t>(p), f.scale);
-    case SQL_BOOLEAN: return Variant(static_cast<int64_t>(*p != 0));
-    case SQL_FLOAT: return Variant(static_cast<double>(loadAs<float>(p)));
+    case SQL_SHORT: out = scaled(loadAs<int16_t>(p), f.scale); return;
+    case SQL_LONG: out = scaled(loadAs<int32_t>(p), f.scale); return;
+    case SQL_INT64: out = scaled(loadAs<int64_t>(p), f.scale); return;
+    case SQL_BOOLEAN: out = Variant(static_cast<int64_t>(*p != 0)); return;
+    case SQL_FLOAT: out = Variant(static_cast<double>(loadAs<float>(p))); return;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return Variant(loadAs<double>(p));
-    case SQL_TEXT: return text(fixedText(p, f.length, f.charSet));
-    case SQL_VARYING: return text(std::string_view(reinterpret_cast<const char*>(p) + 2, loadAs<uint16_t>(p)));
-    case SQL_TYPE_DATE: return Variant(dateFromDays(loadAs<ISC_DATE>(p)));
-    case SQL_TYPE_TIME: return Variant(timeFromUnits(loadAs<ISC_TIME>(p)));
+    case SQL_D_FLOAT: out = Variant(loadAs<double>(p)); return;
+    case SQL_TEXT: text(fixedText(p, f.length, f.charSet)); return;
+    case SQL_VARYING: text(std::string_view(reinterpret_cast<const char*>(p) + 2, loadAs<uint16_t>(p))); return;
+    case SQL_TYPE_DATE: out = Variant(dateFromDays(loadAs<ISC_DATE>(p))); return;
+    case SQL_TYPE_TIME: out = Variant(timeFromUnits(loadAs<ISC_TIME>(p))); return;
     case SQL_TIMESTAMP: {
       auto ts = loadAs<ISC_TIMESTAMP>(p);
-      return Variant(TimeStamp{dateFromDays(ts.timestamp_date), timeFromUnits(ts.timestamp_time)});
+      out = Variant(TimeStamp{dateFromDays(ts.timestamp_date), timeFromUnits(ts.timestamp_time)});
+      return;
     }
-    case SQL_BLOB: {
-      std::string bytes = readBlob(loadAs<ISC_QUAD>(p));
-      return f.convertText ? Variant(charset.toUtf8(bytes)) : Variant(std::move(bytes));
-    }
-    case SQL_NULL: return {};
+    case SQL_BLOB:
+      if (f.convertText) {
+        readBlob(loadAs<ISC_QUAD>(p), scratch);
+        charset.toUtf8(scratch, out.textToFill());
+      } else {
+        readBlob(loadAs<ISC_QUAD>(p), out.textToFill());
+      }
+      return;
+    case SQL_NULL: out = Variant(); return;
     default: throw Error("Unsupported field type " + std::to_string(f.type));
   }
 }

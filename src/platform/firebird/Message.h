@@ -31,9 +31,12 @@ std::vector<FieldLayout> layoutOf(Firebird::IMessageMetadata* meta, const Charse
 std::vector<FieldDef> fieldDefsOf(Firebird::IMessageMetadata* meta, const std::vector<FieldLayout>& layout,
                                   const Charset& charset);
 
-using BlobReader = std::function<std::string(ISC_QUAD)>;
-Variant decodeField(const unsigned char* message, const FieldLayout& field, const Charset& charset,
-                    const BlobReader& readBlob);
+// Reads a blob's whole content into the string given.
+using BlobReader = std::function<void(ISC_QUAD, std::string&)>;
+// The field's value into `out`; a text fills the string `out` held (see
+// Variant::textToFill). `scratch` holds a blob's bytes before conversion.
+void decodeField(Variant& out, const unsigned char* message, const FieldLayout& field, const Charset& charset,
+                 const BlobReader& readBlob, std::string& scratch);
 
 using BlobWriter = std::function<ISC_QUAD(std::string_view)>;
 struct InputMessage {

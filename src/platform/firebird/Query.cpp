@@ -35,8 +35,12 @@ decltype(auto) Query::guardedStatement(F&& f) {
 }
 
 Query::Query(Database& database)
-    : db_(database), blobWriter_([this](std::string_view bytes) {
-        return writeBlob(blobStatus_, db_.attachment(), transaction().handle(), bytes);
+    : db_(database),
+      blobWriter_([this](std::string_view bytes) {
+        return writeBlob(rowStatus_, db_.attachment(), transaction().handle(), bytes);
+      }),
+      blobReader_([this](ISC_QUAD id, std::string& out) {
+        readBlob(rowStatus_, db_.attachment(), transaction().handle(), id, out);
       }) {}
 
 Query::~Query() { unprepare(); }
@@ -162,8 +166,7 @@ void Query::open() {
 }
 
 void Query::fetchRow() {
-  Status st;
-  if (rs_->fetchNext(&st, row_.data()) == Firebird::IStatus::RESULT_OK)
+  if (rs_->fetchNext(&rowStatus_, row_.data()) == Firebird::IStatus::RESULT_OK)
     ++fetched_;
   else
     eof_ = true;
@@ -208,14 +211,16 @@ void Query::execute() {
 }
 
 Variant Query::field(int index) {
+  Variant value;
+  fieldInto(index, value);
+  return value;
+}
+
+void Query::fieldInto(int index, Variant& out) {
   if (!active() || eof_) throw Error("The query has no current row");
   if (index < 0 || static_cast<size_t>(index) >= layout_.size())
     throw Error("Field index " + std::to_string(index) + " out of range");
-  return guardedStatement([&] {
-    return decodeField(row_.data(), layout_[index], db_.charset(), [&](ISC_QUAD id) {
-      return readBlob(blobStatus_, db_.attachment(), transaction().handle(), id);
-    });
-  });
+  guardedStatement([&] { decodeField(out, row_.data(), layout_[index], db_.charset(), blobReader_, blobBytes_); });
 }
 
 }  // namespace platform::firebird

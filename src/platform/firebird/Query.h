@@ -88,6 +88,9 @@ class Query {
   int fieldCount() const { return static_cast<int>(defs_.size()); }
   // Value of a column of the current row (blobs are read here).
   Variant field(int index);
+  // The same into `out`, whose text keeps its room (Variant::textToFill):
+  // a reader of many rows allocates only when a text outgrows the last.
+  void fieldInto(int index, Variant& out);
 
  private:
   struct Param {
@@ -105,7 +108,7 @@ class Query {
 
   Database& db_;
   bool paramCheck_ = true;
-  Status blobStatus_;  // reused by the blob reads and writes of every row
+  Status rowStatus_;  // reused by the fetch and the blob reads and writes of every row
   std::string sql_;
   ScannedSql scan_;
   std::vector<Param> params_;
@@ -114,6 +117,8 @@ class Query {
   std::vector<const Variant*> boundValues_;
   std::vector<const std::string*> boundNames_;
   BlobWriter blobWriter_;  // a blob in the query's transaction
+  BlobReader blobReader_;  // a blob of the query's transaction
+  std::string blobBytes_;  // a blob's bytes before their conversion
 
   StatementHandle stmt_;
   uint64_t generation_ = 0;

@@ -134,6 +134,14 @@ const Decimal& Variant::decimal() const {
   if (auto p = std::get_if<Decimal>(&v_)) return *p;
   wrongKind("decimal");
 }
+std::string& Variant::textToFill() {
+  if (auto p = std::get_if<std::string>(&v_)) {
+    p->clear();
+    return *p;
+  }
+  return v_.emplace<std::string>();
+}
+
 const std::string& Variant::text() const {
   if (auto p = std::get_if<std::string>(&v_)) return *p;
   wrongKind("text");

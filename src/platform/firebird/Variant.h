@@ -70,6 +70,10 @@ class Variant {
   const platform::firebird::Time& time() const;
   const platform::firebird::TimeStamp& timeStamp() const;
 
+  // Makes the value an empty text and gives its string, with the room the
+  // text it held had: a reader filling one value row after row allocates
+  // only when a text outgrows the last.
+  std::string& textToFill();
   // Numeric value of a number (integer, float, decimal); throws otherwise.
   double asDouble() const;
 
