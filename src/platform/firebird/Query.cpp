@@ -148,17 +148,16 @@ void Query::open() {
   if (!prepared()) prepare();
   if (!yieldsRows()) throw Error("The statement does not return rows");
   guardedStatement([&] {
-    Status st;
     Firebird::ITransaction* tra = transaction().handle();
     InputMessage& in = bindInput();
     if (hasCursor_) {
-      rs_ = ResultSetHandle(stmt_->openCursor(&st, tra, in.meta.get(), in.buffer.data(), outMeta_.get(), 0));
+      rs_ = ResultSetHandle(stmt_->openCursor(&rowStatus_, tra, in.meta.get(), in.buffer.data(), outMeta_.get(), 0));
       eof_ = false;
       fetched_ = 0;
       fetchRow();
       return;
     }
-    stmt_->execute(&st, tra, in.meta.get(), in.buffer.data(), outMeta_.get(), row_.data());
+    stmt_->execute(&rowStatus_, tra, in.meta.get(), in.buffer.data(), outMeta_.get(), row_.data());
     singleRow_ = true;
     eof_ = false;
     fetched_ = 1;
@@ -201,11 +200,10 @@ void Query::execute() {
     }
     // A statement kept for reuse would hold its table against this change.
     if (type_ == isc_info_sql_stmt_ddl) db_.statements().releaseAll();
-    Status st;
     Firebird::ITransaction* tra = transaction().handle();
     InputMessage& in = bindInput();
     bool hasOutput = !layout_.empty();
-    stmt_->execute(&st, tra, in.meta.get(), in.buffer.data(), hasOutput ? outMeta_.get() : nullptr,
+    stmt_->execute(&rowStatus_, tra, in.meta.get(), in.buffer.data(), hasOutput ? outMeta_.get() : nullptr,
                    hasOutput ? row_.data() : nullptr);
   });
 }

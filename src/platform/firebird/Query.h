@@ -108,7 +108,7 @@ class Query {
 
   Database& db_;
   bool paramCheck_ = true;
-  Status rowStatus_;  // reused by the fetch and the blob reads and writes of every row
+  Status rowStatus_;  // reused by the executes, fetches and blob reads and writes
   std::string sql_;
   ScannedSql scan_;
   std::vector<Param> params_;
