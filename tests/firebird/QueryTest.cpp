@@ -126,6 +126,30 @@ TEST_F(QueryTest, ValuesChangingKindBetweenExecutesOfOnePreparedStatement) {
   EXPECT_TRUE(sel.eof());
 }
 
+// Cleared parameters bind null again, whatever they held; one set again
+// binds its new value.
+TEST_F(QueryTest, ClearedParametersBindNullAgain) {
+  db.exec({"create table limpos (id integer, a varchar(40), b varchar(40))"});
+  platform::firebird::Query ins(conn.db);
+  ins.setSQL("insert into limpos values (:id, :a, :b)");
+  ins.setParam("id", 1);
+  ins.setParam("a", "um texto mais longo que o próximo");
+  ins.setParam("b", "b");
+  ins.execute();
+  ins.clearParams();
+  ins.setParam("id", 2);
+  ins.setParam("a", "curto");
+  ins.execute();
+  ins.clearParams();
+  ins.execute();
+  platform::firebird::Query sel(conn.db);
+  sel.setSQL("select coalesce(id, 0) || '|' || coalesce(a, '<null>') || '|' || coalesce(b, '<null>') "
+             "from limpos order by id nulls first");
+  std::vector<std::string> rows;
+  for (sel.open(); !sel.eof(); sel.next()) rows.push_back(sel.field(0).text());
+  EXPECT_EQ(rows, (std::vector<std::string>{"0|<null>|<null>", "1|um texto mais longo que o próximo|b", "2|curto|<null>"}));
+}
+
 TEST_F(QueryTest, NameUsedTwiceBindsEveryPlaceAndUnknownNameIsAnError) {
   platform::firebird::Query q(conn.db);
   q.setSQL("select 1 from rdb$database where :x = 3 and :X + 1 = 4");

@@ -67,7 +67,7 @@ void Query::setSQL(std::string_view text) {
   for (const std::string& name : scan_.names) {
     size_t k = 0;
     while (k < params_.size() && !platform::equalsIgnoringAsciiCase(params_[k].name, name)) ++k;
-    if (k == params_.size()) params_.push_back({name, Variant()});
+    if (k == params_.size()) params_.push_back({name, Variant(), false});
     positionParam_.push_back(k);
   }
 }
@@ -117,13 +117,14 @@ void Query::setParam(std::string_view name, const Variant& value) {
   for (Param& p : params_)
     if (platform::equalsIgnoringAsciiCase(p.name, name)) {
       p.value = value;
+      p.set = true;
       found = true;
     }
   if (!found) throw Error("Parameter \"" + std::string(name) + "\" not found");
 }
 
 void Query::clearParams() {
-  for (Param& p : params_) p.value = Variant();
+  for (Param& p : params_) p.set = false;
 }
 
 void Query::setParamBlob(std::string_view name, std::istream& content) {
@@ -137,7 +138,8 @@ InputMessage& Query::bindInput() {
   boundValues_.clear();
   boundNames_.clear();
   for (size_t k : positionParam_) {
-    boundValues_.push_back(&params_[k].value);
+    static const Variant kNull;
+    boundValues_.push_back(params_[k].set ? &params_[k].value : &kNull);
     boundNames_.push_back(&params_[k].name);
   }
   return input_->encode(boundValues_, boundNames_, db_.charset(), blobWriter_);

@@ -96,6 +96,9 @@ class Query {
   struct Param {
     std::string name;
     Variant value;
+    // Unset binds null; a cleared parameter keeps its value's room for the
+    // next one set.
+    bool set = false;
   };
 
   // A client call through the database's guard; an platform::firebird::Error leaves it
