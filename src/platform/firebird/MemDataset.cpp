@@ -104,16 +104,20 @@ void MemDataset::setField(int index, Variant value) {
   pending_[index] = std::move(value);
 }
 
+void MemDataset::addRecord(const std::vector<Variant>& values) {
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (defs_[i].required && values[i].isNull()) throw Error("Field '" + defs_[i].name + "' must have a value");
+  appendRow(values);
+  current_ = rows_ - 1;
+  eof_ = false;
+}
+
 void MemDataset::post() {
   requireActive();
   if (!appending_) return;
-  for (size_t i = 0; i < defs_.size(); ++i)
-    if (defs_[i].required && pending_[i].isNull()) throw Error("Field '" + defs_[i].name + "' must have a value");
-  appendRow(pending_);
+  addRecord(pending_);
   appending_ = false;
   pending_.clear();
-  current_ = rows_ - 1;
-  eof_ = false;
 }
 
 void MemDataset::appendRecord(const std::vector<Variant>& values) {
@@ -122,11 +126,7 @@ void MemDataset::appendRecord(const std::vector<Variant>& values) {
   if (values.size() != defs_.size())
     throw Error("The row has " + std::to_string(values.size()) + " values for " + std::to_string(defs_.size()) +
                 " fields");
-  for (size_t i = 0; i < defs_.size(); ++i)
-    if (defs_[i].required && values[i].isNull()) throw Error("Field '" + defs_[i].name + "' must have a value");
-  appendRow(values);
-  current_ = rows_ - 1;
-  eof_ = false;
+  addRecord(values);
 }
 
 void MemDataset::cancel() {

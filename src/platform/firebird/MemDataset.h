@@ -75,6 +75,8 @@ class MemDataset {
   void checkIndex(int index) const;
   void buildColumns();  // of a closed dataset
   void appendRow(const std::vector<Variant>& values);
+  // A row whose required fields have values, made the current one.
+  void addRecord(const std::vector<Variant>& values);
   bool hasCurrentRow() const { return rows_ > 0; }
 
   std::vector<FieldDef> defs_;
