@@ -15,11 +15,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchDb.h"
 #include "config/EnvironmentSettings.h"
@@ -115,6 +114,23 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Each measured side runs right beside a floor run, in turns (the floor
+// first in even runs), and the ratio kept is that of the pair: the
+// machine's drift between pairs does not reach the ratios.
+struct Pairs {
+  std::vector<double> floors, sides, ratios;
+  template <class Floor, class Side>
+  void add(int run, Floor floor, Side side) {
+    double floorSecs = 0;
+    if (run % 2 == 0) floorSecs = bench::seconds(floor);
+    double sideSecs = bench::seconds(side);
+    if (run % 2 == 1) floorSecs = bench::seconds(floor);
+    floors.push_back(floorSecs);
+    sides.push_back(sideSecs);
+    ratios.push_back(sideSecs / floorSecs);
+  }
+};
+
 double perlSeconds(const std::string& path, const std::string& select) {
   std::string script = platform::folderOf(__FILE__) + "bench_selectsql.pl";
   std::string command = "perl '" + script + "' '" + path + "' '" + select + "' '" + charset() + "'";
@@ -136,36 +152,19 @@ int main() {
 
   double perl = perlSeconds(scratch.path(), kSelect);  // before this process attaches again
 
-  // Each measured side runs right beside a floor run, in turns, and the
-  // ratio printed is the median of those pairs: the machine's drift between
-  // pairs does not reach the ratios.
-  constexpr int kPairs = 7;
-  std::vector<double> floorSecs, selectSecs, readSecs, selectRatios, readRatios, floorUtf8, selectUtf8, utf8Ratios;
+  constexpr int kPairs = 7;  // the ratios printed are the medians of the pairs
+  Pairs select, read, utf8;
   size_t held = 0, peak = 0, datasetBytes = 0;
   {
     TMyDB myDB(":" + scratch.path(), "SYSDBA", "", scratch.folder(), charset());
     floorFetch(scratch.path(), kSelect);  // warm-up
-    auto beside = [&](int run, auto side, std::vector<double>& floors, std::vector<double>& sides,
-                      std::vector<double>& ratios) {
-      double floor = 0, secs = 0;
-      if (run % 2 == 0) floor = side.floor();
-      secs = side.measured();
-      if (run % 2 == 1) floor = side.floor();
-      floors.push_back(floor);
-      sides.push_back(secs);
-      ratios.push_back(secs / floor);
+    auto floorOf = [&](const std::string& sql) {
+      return [&, sql] { floorFetch(scratch.path(), sql); };
     };
-    struct Side {
-      std::function<double()> floor, measured;
-    };
-    Side floorWin1252{[&] { return bench::seconds([&] { floorFetch(scratch.path(), kSelect); }); }, nullptr};
-    std::vector<double> unused;
     for (int run = 0; run < kPairs; ++run) {
       size_t before = bench::heapInUse();
       std::unique_ptr<platform::firebird::MemDataset> ds;
-      Side select = floorWin1252;
-      select.measured = [&] { return bench::seconds([&] { ds = myDB.SelectSQL(kSelect); }); };
-      beside(run, select, floorSecs, selectSecs, selectRatios);
+      select.add(run, floorOf(kSelect), [&] { ds = myDB.SelectSQL(kSelect); });
       if (ds->recordCount() != kRows) {
         std::printf("SelectSQL returned %lld rows\n", static_cast<long long>(ds->recordCount()));
         return 1;
@@ -175,47 +174,39 @@ int main() {
     }
     // The same rows read field by field as values and dropped: what
     // SelectSQL costs before it stores anything.
-    for (int run = 0; run < kPairs; ++run) {
-      Side read = floorWin1252;
-      read.measured = [&] {
-        return bench::seconds([&] {
-          platform::firebird::Query q(myDB.database);
-          q.setSQL(kSelect);
-          int64_t nulls = 0;
-          platform::firebird::Variant value;
-          for (q.open(); !q.eof(); q.next())
-            for (int i = 0; i < q.fieldCount(); ++i) {
-              q.fieldInto(i, value);
-              nulls += value.isNull();
-            }
-          q.unprepare();
-          return nulls;
-        });
-      };
-      beside(run, read, unused, readSecs, readRatios);
-    }
+    for (int run = 0; run < kPairs; ++run)
+      read.add(run, floorOf(kSelect), [&] {
+        platform::firebird::Query q(myDB.database);
+        q.setSQL(kSelect);
+        int64_t nulls = 0;
+        platform::firebird::Variant value;
+        for (q.open(); !q.eof(); q.next())
+          for (int i = 0; i < q.fieldCount(); ++i) {
+            q.fieldInto(i, value);
+            nulls += value.isNull();
+          }
+        q.unprepare();
+        return nulls;
+      });
     // Peak while a dataset is built (the previous one already freed).
     size_t before = bench::heapInUse();
     peak = bench::peakHeapDuring([&] { myDB.SelectSQL(kSelect); }) - before;
 
-    for (int run = 0; run < 3; ++run) {
-      Side utf8{[&] { return bench::seconds([&] { floorFetch(scratch.path(), kSelectUtf8); }); },
-                [&] { return bench::seconds([&] { myDB.SelectSQL(kSelectUtf8); }); }};
-      beside(run, utf8, floorUtf8, selectUtf8, utf8Ratios);
-    }
+    for (int run = 0; run < 3; ++run)
+      utf8.add(run, floorOf(kSelectUtf8), [&] { myDB.SelectSQL(kSelectUtf8); });
   }
 
   std::printf("connection character set   %s (NONE columns holding Windows-1252 bytes)\n",
               charset().c_str());
   std::printf("raw data size            %10.1f MB\n", raw / 1e6);
   std::printf("pairs                    %10d, medians\n", kPairs);
-  std::printf("floor (raw client API)   %10.3f s\n", median(floorSecs));
-  std::printf("every field read, no dataset %6.3f s   ratio to floor %.2f\n", median(readSecs), median(readRatios));
-  std::printf("SelectSQL                %10.3f s   ratio to floor %.2f (goal <= 1.10)\n", median(selectSecs),
-              median(selectRatios));
+  std::printf("floor (raw client API)   %10.3f s\n", median(select.floors));
+  std::printf("every field read, no dataset %6.3f s   ratio to floor %.2f\n", median(read.sides), median(read.ratios));
+  std::printf("SelectSQL                %10.3f s   ratio to floor %.2f (goal <= 1.10)\n", median(select.sides),
+              median(select.ratios));
   if (perl > 0)
     std::printf("Perl DBI fetchall        %10.3f s   SelectSQL/Perl %.2f (goal < 1.00)\n", perl,
-                median(selectSecs) / perl);
+                median(select.sides) / perl);
   else
     std::printf("Perl DBI fetchall        not available\n");
   std::printf("dataset storage          %10.1f MB   ratio to raw %.2f\n", datasetBytes / 1e6,
@@ -225,7 +216,7 @@ int main() {
   std::printf("peak heap of SelectSQL   %10.1f MB   ratio to raw %.2f (goal <= 1.20)\n", peak / 1e6,
               static_cast<double>(peak) / raw);
   std::printf("UTF8 columns, transliterated by the server:\n");
-  std::printf("floor (raw client API)   %10.3f s\n", median(floorUtf8));
-  std::printf("SelectSQL                %10.3f s   ratio to floor %.2f\n", median(selectUtf8), median(utf8Ratios));
+  std::printf("floor (raw client API)   %10.3f s\n", median(utf8.floors));
+  std::printf("SelectSQL                %10.3f s   ratio to floor %.2f\n", median(utf8.sides), median(utf8.ratios));
   return 0;
 }

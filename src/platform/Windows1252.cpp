@@ -58,10 +58,6 @@ size_t utf8SequenceLength(const char* p, size_t left) {
   return len;
 }
 
-}  // namespace
-
-namespace {
-
 // Bytes before the first one above 0x7F, read eight at a time.
 size_t asciiPrefix(std::string_view s) {
   constexpr uint64_t kHighBits = 0x8080808080808080ull;

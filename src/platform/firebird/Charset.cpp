@@ -15,7 +15,9 @@ Charset Charset::named(std::string_view name) {
 }
 
 std::string Charset::toUtf8(std::string_view bytes) const {
-  return converts() ? platform::windows1252ToUtf8(bytes) : std::string(bytes);
+  std::string out;
+  toUtf8(bytes, out);
+  return out;
 }
 
 void Charset::toUtf8(std::string_view bytes, std::string& out) const {

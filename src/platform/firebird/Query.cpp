@@ -137,8 +137,8 @@ void Query::setParamBlob(std::string_view name, std::istream& content) {
 InputMessage& Query::bindInput() {
   boundValues_.clear();
   boundNames_.clear();
+  static const Variant kNull;  // of a parameter not set
   for (size_t k : positionParam_) {
-    static const Variant kNull;
     boundValues_.push_back(params_[k].set ? &params_[k].value : &kNull);
     boundNames_.push_back(&params_[k].name);
   }
